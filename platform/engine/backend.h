@@ -1,0 +1,37 @@
+#pragma once
+// What the engine needs from the machine: a screen, devices, sound. The
+// headless backend is a real backend with no window; the windowed one lives
+// in platform/sdl.
+#include <cstdint>
+#include <string>
+
+#include "platform/engine/fields.h"
+#include "platform/engine/math.h"
+
+namespace bf {
+
+class Engine;
+
+enum class CursorMode { Auto, ForceSoftware };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Reads device events into the engine's input (between frames).
+    virtual void pollEvents(Engine&) {}
+    // Shows the frame just computed.
+    virtual void present(Engine&) {}
+    // Plays a clip once; `source` identifies the playing object for voice caps.
+    virtual void playSound(const SoundRef& clip, uintptr_t source, float volume) = 0;
+    virtual void setMasterVolume(float v) = 0;
+    virtual float masterVolume() const = 0;
+    // The pointer image (a texture name), its hotspot and mode.
+    virtual void setCursor(const std::string& texture, Vec2 hotspot, CursorMode mode) = 0;
+    // Writes the last frame as a PNG; false if this backend has no pixels.
+    virtual bool screenshot(const std::string& path) = 0;
+    virtual bool windowed() const { return false; }
+};
+
+}  // namespace bf

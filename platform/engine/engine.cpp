@@ -1,0 +1,146 @@
+#include "platform/engine/engine.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
+#include "platform/engine/loader.h"
+#include "platform/engine/log.h"
+#include "platform/engine/preferences.h"
+#include "platform/engine/random.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_list.h"
+#include "platform/engine/templates.h"
+#include "platform/engine/tween.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/nav/nav_world.h"
+#include "platform/physics/physics_world.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/gui.h"
+
+namespace bf {
+
+// Physics may fall behind on a slow frame; beyond this many steps per frame
+// the simulation slows down instead of spiralling.
+static constexpr int kMaxPhysicsSteps = 8;
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      registry_(std::make_unique<Registry>()),
+      input_(std::make_unique<Input>()),
+      random_(std::make_unique<Random>(config_.seed)),
+      templates_(std::make_unique<TemplateLibrary>(config_.assetsDir)),
+      scenes_(std::make_unique<SceneList>(config_.assetsDir)),
+      gui_(std::make_unique<Gui>()),
+      tweens_(std::make_unique<Tweens>()),
+      events_(std::make_unique<EventSystem>()),
+      backend_(std::make_unique<HeadlessBackend>(config_.screenWidth, config_.screenHeight)) {
+    registerEngineComponents(*registry_);
+    applyGameRegistration(*registry_);
+    templates_->loadAll();
+    scenes_->load();
+    scene_ = std::make_unique<Scene>(*this);
+}
+
+Engine::~Engine() { scene_.reset(); }
+
+Preferences& Engine::prefs() {
+    if (!prefs_) prefs_ = std::make_unique<Preferences>(config_.prefsPath);
+    return *prefs_;
+}
+
+void Engine::setBackend(std::unique_ptr<Backend> b) { backend_ = std::move(b); }
+
+int Engine::screenWidth() const { return backend_->width(); }
+int Engine::screenHeight() const { return backend_->height(); }
+
+void Engine::loadScene(int buildIndex) {
+    if (!scenes_->has(buildIndex)) {
+        log::error("no scene with build index {}; staying in the current scene", buildIndex);
+        return;
+    }
+    requestedIndex_ = buildIndex;
+}
+
+bool Engine::loadSceneNow(int buildIndex) {
+    std::string path = scenes_->path(buildIndex);
+    if (path.empty()) {
+        log::error("no scene with build index {}; staying in the current scene", buildIndex);
+        return false;
+    }
+    return replaceScene(path, buildIndex);
+}
+
+bool Engine::loadSceneFile(const std::string& path, int buildIndex) { return replaceScene(path, buildIndex); }
+
+bool Engine::replaceScene(const std::string& path, int index) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log::error("{}: cannot be read; staying in the current scene", path);
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    if (!nlohmann::json::accept(text)) {
+        loadSceneText(*scene_, text, path);  // only reports where the JSON breaks
+        log::error("{}: not loaded; staying in the current scene", path);
+        return false;
+    }
+    auto kept = scene_->takeKept();
+    scene_.reset();
+    tweens_->clear();
+    events_->reset();
+    gui_->beginPass();
+    input_->releaseAll();
+    scene_ = std::make_unique<Scene>(*this);
+    scene_->adopt(std::move(kept));
+    currentIndex_ = index;
+    requestedIndex_ = -1;
+    time_.time = 0;
+    time_.unscaledTime = 0;
+    physicsAccumulator_ = 0;
+    LoadResult r = loadSceneText(*scene_, text, path);
+    if (!r.errors.empty()) log::warning("{}: loaded with {} problem(s)", path, r.errors.size());
+    return r.ok;
+}
+
+void Engine::frame(double unscaledDt) {
+    time_.unscaledDeltaTime = static_cast<float>(unscaledDt);
+    time_.deltaTime = static_cast<float>(unscaledDt * time_.timeScale);
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += unscaledDt;
+    ++time_.frameCount;
+
+    Scene& s = *scene_;
+    s.runStarts();
+    events_->process(s, *input_);
+    s.runUpdates();
+    s.scheduler().tick(time_.frameCount, time_.time, time_.unscaledTime);
+    tweens_->update(time_.deltaTime);
+    s.nav().update(s, time_.deltaTime);
+    physicsAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    const double fixed = time_.fixedDeltaTime;
+    while (fixed > 0 && physicsAccumulator_ + 1e-7 >= fixed && steps < kMaxPhysicsSteps) {
+        s.physics().step(static_cast<float>(fixed));
+        physicsAccumulator_ -= fixed;
+        ++steps;
+    }
+    if (steps == kMaxPhysicsSteps && physicsAccumulator_ > fixed) physicsAccumulator_ = 0;
+    s.runLateUpdates();
+    gui_->beginPass();
+    s.runGui();
+    s.flushRemovals();
+    if (requestedIndex_ >= 0) {
+        int idx = requestedIndex_;
+        requestedIndex_ = -1;
+        loadSceneNow(idx);
+    }
+    if (afterFrame_) afterFrame_();
+}
+
+}  // namespace bf

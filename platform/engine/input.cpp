@@ -1,0 +1,54 @@
+#include "platform/engine/input.h"
+
+namespace bf {
+
+bool Input::key(std::string_view name) const {
+    auto it = keys_.find(name);
+    return it != keys_.end() && it->second.down;
+}
+
+bool Input::keyPressed(std::string_view name) const {
+    auto it = keys_.find(name);
+    return it != keys_.end() && it->second.pressed;
+}
+
+bool Input::keyReleased(std::string_view name) const {
+    auto it = keys_.find(name);
+    return it != keys_.end() && it->second.released;
+}
+
+float Input::axis(std::string_view name) const {
+    if (name == "Mouse X") return motion_.x * 0.1f;
+    if (name == "Mouse Y") return motion_.y * 0.1f;
+    if (name == "Mouse ScrollWheel") return scroll_ * 0.1f;
+    return 0;
+}
+
+void Input::beginFrame() {
+    for (auto& [k, s] : keys_) s.pressed = s.released = false;
+    for (auto& s : buttons_) s.pressed = s.released = false;
+    motion_ = {0, 0};
+    scroll_ = 0;
+}
+
+void Input::set(State& s, bool down) {
+    if (down && !s.down) s.pressed = true;
+    if (!down && s.down) s.released = true;
+    s.down = down;
+}
+
+void Input::setKey(const std::string& name, bool down) { set(keys_[name], down); }
+
+void Input::setButton(PointerButton b, bool down) { set(buttons_[idx(b)], down); }
+
+void Input::setPointer(Vec2 p) {
+    motion_ = motion_ + (p - pointer_);
+    pointer_ = p;
+}
+
+void Input::releaseAll() {
+    for (auto& [k, s] : keys_) set(s, false);
+    for (auto& s : buttons_) set(s, false);
+}
+
+}  // namespace bf

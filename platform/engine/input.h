@@ -1,0 +1,54 @@
+#pragma once
+// The input state the game reads each frame. Backends (window, script) feed
+// it between frames; "pressed" and "released" mean since the last frame.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/math.h"
+
+namespace bf {
+
+enum class PointerButton { Primary = 0, Secondary = 1, Middle = 2 };
+
+class Input {
+public:
+    // Keys by name: "a", "d", "w", "s", "x", "z", "c", "space", "escape", ...
+    bool key(std::string_view name) const;
+    bool keyPressed(std::string_view name) const;
+    bool keyReleased(std::string_view name) const;
+    bool button(PointerButton b) const { return buttons_[idx(b)].down; }
+    bool buttonPressed(PointerButton b) const { return buttons_[idx(b)].pressed; }
+    bool buttonReleased(PointerButton b) const { return buttons_[idx(b)].released; }
+    // Pixels, origin at the bottom left of the screen.
+    Vec2 pointer() const { return pointer_; }
+    // "Mouse X", "Mouse Y" (pointer motion this frame, 0.1 per pixel) and
+    // "Mouse ScrollWheel" (0.1 per wheel notch, positive away from the player).
+    float axis(std::string_view name) const;
+    int touchCount() const { return touches_; }
+
+    // Feeding, between frames.
+    void beginFrame();  // clears the per-frame flags and axes
+    void setKey(const std::string& name, bool down);
+    void setButton(PointerButton b, bool down);
+    void setPointer(Vec2 p);  // motion counts toward the mouse axes
+    void addScroll(float notches) { scroll_ += notches; }
+    void setTouchCount(int n) { touches_ = n; }
+    void releaseAll();
+
+private:
+    struct State {
+        bool down = false, pressed = false, released = false;
+    };
+    static int idx(PointerButton b) { return static_cast<int>(b); }
+    void set(State& s, bool down);
+
+    std::map<std::string, State, std::less<>> keys_;
+    State buttons_[3];
+    Vec2 pointer_{0, 0};
+    Vec2 motion_{0, 0};
+    float scroll_ = 0;
+    int touches_ = 0;
+};
+
+}  // namespace bf

@@ -1,0 +1,32 @@
+#pragma once
+// Building scene objects from data. Errors name the file, the object and
+// the field; a bad file never crashes the game.
+#include <string>
+#include <vector>
+
+namespace bf {
+
+class Scene;
+class GameObject;
+class Template;
+class Behaviour;
+
+struct LoadResult {
+    bool ok = false;                 // the file was read and objects were made
+    std::vector<std::string> errors; // every problem found, already logged
+};
+
+// Loads a scene file's objects into an empty scene (with its local
+// templates), runs their creation steps and bakes navigation.
+LoadResult loadSceneFile(Scene& scene, const std::string& path);
+LoadResult loadSceneText(Scene& scene, const std::string& json, const std::string& file);
+// A fresh copy of a template's tree, not yet awake. With a parent, the
+// copy keeps its local layout under it.
+GameObject* instantiateTemplate(Scene& scene, const Template& t, GameObject* parent);
+// A copy of a live object tree, not yet awake; references into the tree
+// point into the copy.
+GameObject* cloneObject(Scene& scene, const GameObject& source);
+// The behaviour's fields as JSON text (run reports, debugging).
+std::string fieldsToJson(Behaviour& b);
+
+}  // namespace bf

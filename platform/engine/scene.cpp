@@ -1,0 +1,314 @@
+#include "platform/engine/scene.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/loader.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object_db.h"
+#include "platform/engine/templates.h"
+#include "platform/nav/nav_world.h"
+#include "platform/physics/physics_world.h"
+
+namespace bf {
+
+Scene::Scene(Engine& engine)
+    : engine_(&engine), physics_(std::make_unique<PhysicsWorld>()), nav_(std::make_unique<NavWorld>()) {}
+
+Scene::~Scene() {
+    scheduler_.clear();
+    // Objects go in reverse creation order so children go before parents'
+    // worlds; behaviours get their last word first.
+    for (auto& o : objects_)
+        if (o)
+            for (auto& b : o->behaviours_)
+                if (b->awoken_) b->onDestroy();
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) it->reset();
+}
+
+GameObject* Scene::create(std::string name, GameObject* parent) {
+    auto obj = std::unique_ptr<GameObject>(new GameObject(this, std::move(name), nextSerial_++));
+    GameObject* raw = obj.get();
+    objects_.push_back(std::move(obj));
+    ++liveCount_;
+    byTag_[raw->tag_].push_back(raw);
+    if (parent) raw->setParent(parent, false);
+    return raw;
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (o && o->name_ == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+void Scene::findWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    out.clear();
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return;
+    for (GameObject* o : it->second)
+        if (o && o->activeInHierarchy()) out.push_back(o);
+}
+
+std::vector<GameObject*> Scene::findWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    findWithTag(tag, out);
+    return out;
+}
+
+size_t Scene::countWithTag(std::string_view tag) const {
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return 0;
+    size_t n = 0;
+    for (GameObject* o : it->second)
+        if (o && o->activeInHierarchy()) ++n;
+    return n;
+}
+
+std::vector<GameObject*> Scene::allObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(liveCount_);
+    for (const auto& o : objects_)
+        if (o) out.push_back(o.get());
+    return out;
+}
+
+void Scene::onTagChanged(GameObject* o, const std::string& oldTag) {
+    auto& oldList = byTag_[oldTag];
+    std::erase(oldList, o);
+    // Keep each tag list in creation order.
+    auto& list = byTag_[o->tag_];
+    auto pos = std::upper_bound(list.begin(), list.end(), o,
+                                [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    list.insert(pos, o);
+}
+
+void Scene::onBehaviourAdded(Behaviour* b) {
+    behaviours_.push_back(b);
+    pendingStart_.push_back(b);
+    GameObject& o = *b->object_;
+    if (o.awake_ && o.activeInHierarchy() && !b->awoken_) {
+        b->awoken_ = true;
+        b->awake();
+    }
+}
+
+void Scene::awakeTree(GameObject* root) {
+    if (!root || !root->activeInHierarchy()) return;
+    // Mark first, so that components added during awake() wake at once.
+    std::vector<GameObject*> order;
+    auto collect = [&](auto&& self, GameObject* o) -> void {
+        if (!o->active_) return;
+        o->awake_ = true;
+        order.push_back(o);
+        for (GameObject* c : o->children_) self(self, c);
+    };
+    collect(collect, root);
+    for (GameObject* o : order) {
+        for (size_t i = 0; i < o->behaviours_.size(); ++i) {
+            Behaviour* b = o->behaviours_[i].get();
+            if (b->awoken_) continue;
+            b->awoken_ = true;
+            b->awake();
+        }
+    }
+}
+
+GameObject* Scene::finishSpawn(GameObject* root, const Template* t) {
+    if (!root) return nullptr;
+    root->template_ = t;
+    if (t) ++spawned_[t->name()];
+    awakeTree(root);
+    return root;
+}
+
+GameObject* Scene::spawn(const Template& t, Vec3 position, Quat rotation, GameObject* parent) {
+    GameObject* root = instantiateTemplate(*this, t, nullptr);
+    if (!root) return nullptr;
+    root->setPose(position, rotation);
+    if (parent) root->setParent(parent, true);
+    return finishSpawn(root, &t);
+}
+
+GameObject* Scene::spawn(const TemplateRef& t, Vec3 position, Quat rotation, GameObject* parent) {
+    if (!t.tmpl) {
+        log::once("spawn-missing:" + t.name, "cannot spawn: no template {}", t.name.empty() ? "(none set)" : "'" + t.name + "'");
+        return nullptr;
+    }
+    return spawn(*t.tmpl, position, rotation, parent);
+}
+
+GameObject* Scene::spawnLocal(const Template& t, GameObject* parent) {
+    GameObject* root = instantiateTemplate(*this, t, parent);
+    return finishSpawn(root, &t);
+}
+
+GameObject* Scene::spawnLocal(const TemplateRef& t, GameObject* parent) {
+    if (!t.tmpl) {
+        log::once("spawn-missing:" + t.name, "cannot spawn: no template {}", t.name.empty() ? "(none set)" : "'" + t.name + "'");
+        return nullptr;
+    }
+    return spawnLocal(*t.tmpl, parent);
+}
+
+GameObject* Scene::clone(const GameObject& source, Vec3 position, Quat rotation, GameObject* parent) {
+    GameObject* root = cloneObject(*this, source);
+    if (!root) return nullptr;
+    root->setPose(position, rotation);
+    if (parent) root->setParent(parent, true);
+    return finishSpawn(root, source.template_);
+}
+
+void Scene::remove(GameObject* obj, float delay) {
+    if (!obj || obj->removing_) return;
+    if (delay > 0) {
+        ObjectRef ref(obj);
+        // Owned by the object itself, so it ends if the object goes earlier.
+        scheduler_.repeat(ref, delay, 0, [this, ref] {
+            if (GameObject* o = ref.get()) remove(o);
+        });
+        return;
+    }
+    auto mark = [&](auto&& self, GameObject* o) -> void {
+        o->removing_ = true;
+        for (GameObject* c : o->children_) self(self, c);
+    };
+    mark(mark, obj);
+    removals_.push_back(obj);
+}
+
+void Scene::keepAcrossLoads(GameObject* obj) {
+    if (!obj) return;
+    if (obj->parent_) obj->setParent(nullptr, true);
+    if (!keptAcrossLoads(obj)) kept_.push_back(obj);
+}
+
+bool Scene::keptAcrossLoads(const GameObject* obj) const {
+    return std::find(kept_.begin(), kept_.end(), obj) != kept_.end();
+}
+
+void Scene::runStarts() {
+    if (pendingStart_.empty()) return;
+    // Starting may add behaviours (spawns); those wait for the next frame.
+    std::vector<Behaviour*> batch;
+    batch.swap(pendingStart_);
+    for (Behaviour* b : batch) {
+        if (!b || b->started_) continue;
+        if (b->object_->removing_ && !b->object_->activeInHierarchy()) continue;
+        if (!b->awoken_ || !b->activeAndEnabled()) {
+            pendingStart_.push_back(b);
+            continue;
+        }
+        b->started_ = true;
+        b->start();
+    }
+}
+
+void Scene::runUpdates() {
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->update();
+    }
+}
+
+void Scene::runLateUpdates() {
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->lateUpdate();
+    }
+}
+
+void Scene::runGui() {
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->onGUI();
+    }
+}
+
+void Scene::flushRemovals() {
+    if (removals_.empty()) return;
+    // onDestroy() may remove more objects: loop until quiet.
+    std::vector<GameObject*> dead;
+    while (!removals_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(removals_);
+        size_t from = dead.size();
+        for (GameObject* root : batch) {
+            auto collect = [&](auto&& self, GameObject* o) -> void {
+                if (o->gone_) return;
+                o->gone_ = true;
+                for (GameObject* c : o->children_) self(self, c);
+                dead.push_back(o);  // children before their parent
+            };
+            collect(collect, root);
+        }
+        for (size_t i = from; i < dead.size(); ++i)
+            for (auto& b : dead[i]->behaviours_)
+                if (b->awoken_) b->onDestroy();
+    }
+    for (GameObject* o : dead) {
+        if (o->template_) ++removed_[o->template_->name()];
+        scheduler_.endOwner(ObjectRef(o));
+        objectdb::retire(o->slot_);
+        if (o->parent_ && !o->parent_->gone_) std::erase(o->parent_->children_, o);
+    }
+    auto goneBehaviour = [](Behaviour* b) { return b->object_->gone_; };
+    std::erase_if(behaviours_, goneBehaviour);
+    std::erase_if(pendingStart_, goneBehaviour);
+    for (GameObject* o : dead) {
+        auto it = byTag_.find(o->tag_);
+        if (it != byTag_.end()) std::erase_if(it->second, [](GameObject* g) { return g->gone_; });
+    }
+    std::erase_if(kept_, [](GameObject* g) { return g->gone_; });
+    liveCount_ -= dead.size();
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->gone_; });
+}
+
+std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
+    std::vector<std::unique_ptr<GameObject>> out;
+    std::vector<GameObject*> trees;
+    for (GameObject* root : kept_) {
+        auto collect = [&](auto&& self, GameObject* o) -> void {
+            trees.push_back(o);
+            for (GameObject* c : o->children_) self(self, c);
+        };
+        collect(collect, root);
+    }
+    for (GameObject* o : trees) {
+        for (auto& b : o->behaviours_) {
+            std::erase(behaviours_, b.get());
+            std::erase(pendingStart_, b.get());
+        }
+        std::erase(byTag_[o->tag_], o);
+        for (auto& slot : objects_)
+            if (slot.get() == o) {
+                out.push_back(std::move(slot));
+                break;
+            }
+        --liveCount_;
+    }
+    std::erase(objects_, nullptr);
+    kept_.clear();
+    return out;
+}
+
+void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
+    for (auto& o : kept) {
+        GameObject* raw = o.get();
+        raw->scene_ = this;
+        raw->serial_ = nextSerial_++;
+        objects_.push_back(std::move(o));
+        ++liveCount_;
+        byTag_[raw->tag_].push_back(raw);
+        for (auto& b : raw->behaviours_) {
+            behaviours_.push_back(b.get());
+            if (!b->started_) pendingStart_.push_back(b.get());
+        }
+        if (!raw->parent_) kept_.push_back(raw);
+    }
+}
+
+}  // namespace bf

@@ -1,0 +1,38 @@
+#pragma once
+// The headless backend: a screen of a fixed size with no window, no GL and
+// no audio device. It remembers what it was asked to play and show, so that
+// tests and run reports can read it.
+#include <map>
+#include <string>
+
+#include "platform/engine/backend.h"
+
+namespace bf {
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend(int w, int h) : w_(w), h_(h) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    void playSound(const SoundRef& clip, uintptr_t, float) override { ++played_[clip.name]; }
+    void setMasterVolume(float v) override { volume_ = v; }
+    float masterVolume() const override { return volume_; }
+    void setCursor(const std::string& texture, Vec2 hotspot, CursorMode) override {
+        cursor_ = texture;
+        hotspot_ = hotspot;
+    }
+    bool screenshot(const std::string&) override { return false; }
+
+    const std::map<std::string, int>& played() const { return played_; }
+    const std::string& cursor() const { return cursor_; }
+    Vec2 cursorHotspot() const { return hotspot_; }
+
+private:
+    int w_, h_;
+    float volume_ = 1;
+    std::map<std::string, int> played_;
+    std::string cursor_;
+    Vec2 hotspot_;
+};
+
+}  // namespace bf

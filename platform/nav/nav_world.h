@@ -1,0 +1,61 @@
+#pragma once
+// The navigation mesh of a scene and the crowd of agents walking on it
+// (Recast, Detour, DetourCrowd). Baked from the walkable ground colliders,
+// with the obstacles (castle walls) cut out.
+#include <memory>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace bf {
+
+class Scene;
+class NavAgent;
+class NavObstacle;
+
+struct NavBakeSettings {
+    float cellSize = 0.3f;
+    float cellHeight = 0.2f;
+    float agentRadius = 0.5f;
+    float agentHeight = 2.0f;
+    float agentMaxClimb = 0.9f;
+    float agentMaxSlope = 45.0f;
+};
+
+class NavWorld {
+public:
+    NavWorld();
+    ~NavWorld();
+    NavWorld(const NavWorld&) = delete;
+    NavWorld& operator=(const NavWorld&) = delete;
+
+    // Builds the mesh from the scene's walkable GroundColliders and its
+    // NavObstacles. Agents already on the old mesh are put on the new one.
+    bool bake(Scene& scene);
+    bool baked() const;
+    NavBakeSettings settings;
+
+    // Moves every agent by dt seconds (scaled time) and writes their
+    // positions back to their objects. Re-bakes first if an obstacle
+    // appeared or went away since the last bake.
+    void update(Scene& scene, float dt);
+
+    // Nearest point on the mesh within `searchRadius`; false when none.
+    bool nearestPoint(Vec3 p, Vec3& out, float searchRadius = 5.0f) const;
+    // Length of the shortest path over the mesh; negative when there is none.
+    float pathLength(Vec3 from, Vec3 to) const;
+
+    // Called by the components.
+    void add(NavAgent* a);
+    void remove(NavAgent* a);
+    void obstaclesChanged() { dirty_ = true; }
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+    bool dirty_ = false;
+};
+
+}  // namespace bf

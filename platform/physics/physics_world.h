@@ -1,0 +1,59 @@
+#pragma once
+// Ray casts, trigger contacts and physics bodies, on Bullet. The scene owns
+// one world; colliders and bodies register themselves when they wake up.
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace bf {
+
+class GameObject;
+class Collider;
+class RigidBody;
+
+struct RaycastHit {
+    GameObject* object = nullptr;
+    Collider* collider = nullptr;
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+};
+
+class PhysicsWorld {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // First hit of colliders that take part in ray casts (triggers never do).
+    bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity());
+
+    // One fixed step: pushes moved colliders and kinematic bodies to the
+    // world, integrates dynamic bodies (with the forces added since the last
+    // step), pulls their poses back, then reports new trigger contacts to
+    // onTriggerEnter() of the behaviours of both objects, once per pair.
+    void step(float dt);
+
+    Vec3 gravity() const { return gravity_; }
+    void setGravity(Vec3 g);
+
+    // Called by the components.
+    void add(Collider* c);
+    void remove(Collider* c);
+    void add(RigidBody* b);
+    void remove(RigidBody* b);
+    void refresh(Collider* c);  // shape or flags changed
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+    Vec3 gravity_{0, -9.81f, 0};
+};
+
+}  // namespace bf

@@ -1,0 +1,38 @@
+#pragma once
+// A physics body: moved by the world unless kinematic.
+#include "platform/engine/behaviour.h"
+#include "platform/engine/math.h"
+
+namespace bf {
+
+class PhysicsWorld;
+
+enum class ForceMode { Force, Impulse, VelocityChange };
+
+class RigidBody : public Behaviour {
+    BF_BEHAVIOUR(RigidBody)
+public:
+    ~RigidBody() override;
+    void fields(Fields& f) override;
+    void awake() override;
+    void onDestroy() override;
+
+    float mass = 1.0f;
+    bool isKinematic = false;
+    bool useGravity = true;
+
+    Vec3 velocity() const;
+    void setVelocity(Vec3 v);
+    void setKinematic(bool k);
+    // Continuous force: changes velocity by force x step / mass over the next
+    // physics step. Impulse: by impulse / mass at once.
+    void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
+
+    // Engine side.
+    Vec3 pendingForce;
+    Vec3 velocity_;
+    void* physicsHandle = nullptr;
+    PhysicsWorld* world = nullptr;
+};
+
+}  // namespace bf

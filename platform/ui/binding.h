@@ -1,0 +1,28 @@
+#pragma once
+// What a scene binds to a button, a slider or a dropdown: the target object,
+// the behaviour on it, the operation and its argument (none, int, string or
+// bool). Data: {"target": "Manager", "component": "CharacterManager",
+//               "op": "selectUnit", "argType": "int", "int": 2}
+#include <string>
+
+#include "platform/engine/fields.h"
+
+namespace bf {
+
+struct Binding {
+    ObjectRef target;
+    std::string component;
+    std::string op;
+    std::string argType = "none";  // "none", "int", "string", "bool"
+    int intArg = 0;
+    std::string stringArg;
+    bool boolArg = false;
+
+    void fields(Fields& f);
+    // Calls the operation; a missing target, behaviour or operation is
+    // logged once and nothing else happens.
+    void invoke() const;
+    OpArg arg() const;
+};
+
+}  // namespace bf
