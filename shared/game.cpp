@@ -1,11 +1,16 @@
 #include "shared/game.h"
 
 #include "platform/engine/registry.h"
+#include "shared/registration.h"
 
 namespace bf {
 
-void registerGameBehaviours(Registry& /*r*/) {
-    // The game's behaviours are added here as they are built.
+void registerGameBehaviours(Registry& r) {
+    registerBattleBehaviours(r);
+    registerControlsBehaviours(r);
+    registerServicesBehaviours(r);
+    registerFrontendBehaviours(r);
+    registerVersusBehaviours(r);
 }
 
 void installGame() {
