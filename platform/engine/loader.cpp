@@ -399,7 +399,20 @@ private:
 
 const std::set<std::string> kComponentKeys = {"type", "enabled"};
 const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
-                                           "components", "children", "template", "override"};
+                                           "components", "children", "template", "override", "only"};
+
+// "only": "touch" or "desktop" keeps an object out of runs without (or with)
+// touch controls, so one scene serves both.
+bool leftOut(BuildContext& ctx, const json& node) {
+    if (!node.is_object() || !node.contains("only")) return false;
+    const json& o = node["only"];
+    bool touch = ctx.scene.engine().config().touch;
+    if (o == "touch") return !touch;
+    if (o == "desktop") return touch;
+    ctx.error(describe({ctx.file, node.value("name", std::string("?")), ""}, "only") +
+              ": expected \"touch\" or \"desktop\"");
+    return false;
+}
 
 void applyComponent(BuildContext& ctx, GameObject* obj, const json& c, GameObject* scopeRoot) {
     Place place{ctx.file, obj->name(), ""};
@@ -501,6 +514,7 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
         ctx.error(ctx.file + ": objects nested too deep (a template that contains itself?)");
         return nullptr;
     }
+    if (leftOut(ctx, node)) return nullptr;
     ++ctx.depth;
     GameObject* obj = nullptr;
     std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";

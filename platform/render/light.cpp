@@ -3,7 +3,7 @@
 namespace bf {
 
 void Light::fields(Fields& f) {
-    f.field("type", type);
+    f.field("lightType", type);
     f.field("color", color);
     f.field("intensity", intensity);
     f.field("range", range);

@@ -7,6 +7,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/process_values.h"
+#include "shared/game.h"
 
 namespace bf::test {
 
@@ -26,6 +27,7 @@ World::World(EngineConfig config) {
     prefsPath_ = config.prefsPath;
     log::setStderr(false);
     log::clearCapture();
+    installGame();
     values::resetAll();
     engine_ = std::make_unique<Engine>(config);
 }

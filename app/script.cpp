@@ -1,0 +1,224 @@
+#include "app/script.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/ui_rect.h"
+
+namespace bf {
+
+namespace {
+
+using json = nlohmann::json;
+using Type = ScriptEvent::Type;
+
+const std::map<std::string, Type>& typeNames() {
+    static const std::map<std::string, Type> m{
+        {"pointer", Type::Pointer},      {"press", Type::Press},       {"release", Type::Release},
+        {"key_down", Type::KeyDown},     {"key_up", Type::KeyUp},      {"scroll", Type::Scroll},
+        {"touch", Type::Touch},          {"click_world", Type::ClickWorld},
+        {"click_ui", Type::ClickUi},     {"call", Type::Call}};
+    return m;
+}
+
+// Reads one event; throws a message naming the field.
+ScriptEvent readEvent(const json& j) {
+    if (!j.is_object()) throw std::string("is not an object");
+    auto num = [&](const char* k) -> double {
+        if (!j.contains(k)) throw std::string("lacks \"") + k + "\"";
+        if (!j[k].is_number()) throw std::string("\"") + k + "\" is not a number";
+        return j[k].get<double>();
+    };
+    auto str = [&](const char* k) -> std::string {
+        if (!j.contains(k)) throw std::string("lacks \"") + k + "\"";
+        if (!j[k].is_string() || j[k].get<std::string>().empty())
+            throw std::string("\"") + k + "\" is not a non-empty string";
+        return j[k].get<std::string>();
+    };
+    ScriptEvent e;
+    std::string type = str("type");
+    auto t = typeNames().find(type);
+    if (t == typeNames().end()) throw "unknown type \"" + type + "\"";
+    e.type = t->second;
+    if (j.contains("frame")) {
+        double f = num("frame");
+        if (f < 0 || f != static_cast<long>(f)) throw std::string("\"frame\" is not a whole number >= 0");
+        e.frame = static_cast<long>(f);
+    } else {
+        e.at = num("at");
+        if (e.at < 0) throw std::string("\"at\" is negative");
+    }
+    auto button = [&] {
+        std::string b = j.contains("button") ? str("button") : "primary";
+        if (b == "primary") return PointerButton::Primary;
+        if (b == "secondary") return PointerButton::Secondary;
+        if (b == "middle") return PointerButton::Middle;
+        throw "unknown button \"" + b + "\"";
+    };
+    switch (e.type) {
+    case Type::Pointer:
+        e.point = {static_cast<float>(num("x")), static_cast<float>(num("y")), 0};
+        break;
+    case Type::Press:
+    case Type::Release:
+        e.button = button();
+        break;
+    case Type::KeyDown:
+    case Type::KeyUp:
+        e.key = str("key");
+        break;
+    case Type::Scroll:
+        e.amount = static_cast<float>(num("notches"));
+        break;
+    case Type::Touch:
+        e.amount = static_cast<float>(num("count"));
+        if (e.amount < 0) throw std::string("\"count\" is negative");
+        break;
+    case Type::ClickWorld:
+        e.point = {static_cast<float>(num("x")), static_cast<float>(num("y")), static_cast<float>(num("z"))};
+        e.button = button();
+        break;
+    case Type::ClickUi:
+        e.name = str("name");
+        break;
+    case Type::Call:
+        e.name = str("object");
+        e.component = str("component");
+        e.op = str("op");
+        if (j.contains("arg")) {
+            const json& a = j["arg"];
+            if (!(a.is_null() || a.is_boolean() || a.is_number_integer() || a.is_string()))
+                throw std::string("\"arg\" must be an integer, a string, a boolean or null");
+            e.arg = a;
+        }
+        break;
+    }
+    return e;
+}
+
+}  // namespace
+
+bool InputScript::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), path, error);
+}
+
+bool InputScript::parse(const std::string& text, const std::string& file, std::string& error) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        error = file + ": not valid JSON";
+        return false;
+    }
+    if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array()) {
+        error = file + ": needs an \"events\" list";
+        return false;
+    }
+    std::vector<ScriptEvent> events;
+    double lastAt = 0;
+    long lastFrame = 0;
+    for (size_t i = 0; i < doc["events"].size(); ++i) {
+        try {
+            ScriptEvent e = readEvent(doc["events"][i]);
+            // Events run in file order, so their times must not go back.
+            if (e.frame ? *e.frame < lastFrame : e.at < lastAt)
+                throw std::string("comes before the event above it");
+            if (e.frame) lastFrame = *e.frame;
+            else lastAt = e.at;
+            events.push_back(std::move(e));
+        } catch (const std::string& msg) {
+            error = file + ": event " + std::to_string(i) + " " + msg;
+            return false;
+        }
+    }
+    events_ = std::move(events);
+    next_ = 0;
+    releasePending_ = false;
+    return true;
+}
+
+void InputScript::apply(Engine& engine, long frame, double elapsed) {
+    if (releasePending_) {
+        engine.input().setButton(pendingButton_, false);
+        releasePending_ = false;
+    }
+    while (next_ < events_.size()) {
+        const ScriptEvent& e = events_[next_];
+        bool due = e.frame ? *e.frame <= frame : e.at <= elapsed + 1e-9;
+        if (!due) break;
+        ++next_;
+        run(engine, e);
+        if (releasePending_) break;  // the release comes next frame, before anything else
+    }
+}
+
+void InputScript::run(Engine& engine, const ScriptEvent& e) {
+    Input& in = engine.input();
+    Scene& scene = engine.scene();
+    auto click = [&](Vec2 p, PointerButton b) {
+        in.setPointer(p);
+        in.setButton(b, true);
+        releasePending_ = true;
+        pendingButton_ = b;
+    };
+    switch (e.type) {
+    case Type::Pointer: in.setPointer({e.point.x, e.point.y}); break;
+    case Type::Press: in.setButton(e.button, true); break;
+    case Type::Release: in.setButton(e.button, false); break;
+    case Type::KeyDown: in.setKey(e.key, true); break;
+    case Type::KeyUp: in.setKey(e.key, false); break;
+    case Type::Scroll: in.addScroll(e.amount); break;
+    case Type::Touch: in.setTouchCount(static_cast<int>(e.amount)); break;
+    case Type::ClickWorld: {
+        Camera* cam = Camera::main(scene);
+        if (!cam) {
+            log::error("script: click_world with no main camera in the scene");
+            return;
+        }
+        Vec3 s = cam->worldToScreenPoint(e.point);
+        if (s.z <= 0) {
+            log::error("script: click_world point ({}, {}, {}) is behind the camera", e.point.x, e.point.y, e.point.z);
+            return;
+        }
+        click({s.x, s.y}, e.button);
+        break;
+    }
+    case Type::ClickUi: {
+        GameObject* o = scene.find(e.name);
+        UiRect* r = o ? o->get<UiRect>() : nullptr;
+        if (!r || !r->shown()) {
+            log::error("script: no shown UI element named \"{}\"", e.name);
+            return;
+        }
+        click(r->screenRect().center(), PointerButton::Primary);
+        break;
+    }
+    case Type::Call: {
+        GameObject* o = scene.find(e.name);
+        Behaviour* b = o ? o->get(e.component) : nullptr;
+        if (!b) {
+            log::error("script: no {} on an object named \"{}\"", e.component, e.name);
+            return;
+        }
+        OpArg arg;
+        if (e.arg.is_boolean()) arg = OpArg::ofBool(e.arg.get<bool>());
+        else if (e.arg.is_number_integer()) arg = OpArg::ofInt(e.arg.get<int>());
+        else if (e.arg.is_string()) arg = OpArg::ofString(e.arg.get<std::string>());
+        if (!b->call(e.op, arg)) log::error("script: {} has no operation {}", e.component, e.op);
+        break;
+    }
+    }
+}
+
+}  // namespace bf
