@@ -9,6 +9,14 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_effect.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/dropdown.h"
+#include "platform/ui/image.h"
+#include "platform/ui/outline.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/scrollbar.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
 
 namespace bf {
@@ -30,6 +38,14 @@ void registerEngineComponents(Registry& r) {
     r.add<Canvas>();
     r.add<UiRect>();
     r.add<Button>();
+    r.add<Image>();
+    r.add<Text>();
+    r.add<Slider>();
+    r.add<Outline>();
+    r.add<CanvasGroup>();
+    r.add<Dropdown>();
+    r.add<Scrollbar>();
+    r.add<ScrollView>();
 }
 
 }  // namespace bf

@@ -20,6 +20,7 @@ struct NavBakeSettings {
     float agentHeight = 2.0f;
     float agentMaxClimb = 0.9f;
     float agentMaxSlope = 45.0f;
+    int tileSize = 128;  // cells per tile side; a changed obstacle re-bakes only its tiles
 };
 
 class NavWorld {
@@ -49,6 +50,15 @@ public:
     void add(NavAgent* a);
     void remove(NavAgent* a);
     void obstaclesChanged() { dirty_ = true; }
+    void addObstacle(NavObstacle* o);
+    void removeObstacle(NavObstacle* o);
+
+    // Engine side: a point snapped onto the mesh for an agent's destination
+    // (a wider search than nearestPoint, so a castle's centre finds the
+    // ground around it); `ref` is the mesh polygon.
+    bool snapDestination(Vec3 p, Vec3& out, unsigned& ref) const;
+    int agentsInCrowd() const;
+    int tileCount() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -73,12 +73,15 @@ public:
 
     // Height of the ground (local y) at a local (x, z); bilinear in the cells.
     float heightAt(float localX, float localZ) const;
-    // (cells+1)^2 heights, row by row along z, x fastest.
-    const std::vector<float>& heights() const { return heights_; }
+    // (cells+1)^2 heights, row by row along z, x fastest. Built on first
+    // use if awake() has not run yet.
+    const std::vector<float>& heights() const;
+    // Makes the relief again from the fields (after changing them).
     void rebuildHeights();
 
 private:
-    std::vector<float> heights_;
+    int safeCells() const;
+    mutable std::vector<float> heights_;
 };
 
 }  // namespace bf

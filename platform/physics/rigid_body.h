@@ -16,6 +16,7 @@ public:
     void fields(Fields& f) override;
     void awake() override;
     void onDestroy() override;
+    void onEnableChanged(bool on) override;
 
     float mass = 1.0f;
     bool isKinematic = false;
@@ -28,7 +29,8 @@ public:
     // physics step. Impulse: by impulse / mass at once.
     void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
 
-    // Engine side.
+    // Engine side. velocity_ holds the velocity while the world does not
+    // move the body (kinematic, or out of the world while inactive).
     Vec3 pendingForce;
     Vec3 velocity_;
     void* physicsHandle = nullptr;

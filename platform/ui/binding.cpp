@@ -22,7 +22,10 @@ OpArg Binding::arg() const {
     return OpArg::none();
 }
 
-void Binding::invoke() const {
+void Binding::invoke() const { invokeWith(arg()); }
+
+void Binding::invokeWith(const OpArg& value) const {
+    const OpArg a = argType == "value" ? value : arg();
     GameObject* t = target.get();
     if (!t) {
         log::once("bind-target:" + component + op, "binding {}.{}: its target object is gone", component, op);
@@ -33,7 +36,7 @@ void Binding::invoke() const {
         log::once("bind-comp:" + t->name() + component + op, "binding {}.{}: '{}' has no {}", component, op, t->name(), component);
         return;
     }
-    if (!b->call(op, arg()))
+    if (!b->call(op, a))
         log::once("bind-op:" + t->name() + component + op, "binding {}.{}: no such operation on '{}'", component, op, t->name());
 }
 

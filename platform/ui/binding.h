@@ -3,6 +3,7 @@
 // the behaviour on it, the operation and its argument (none, int, string or
 // bool). Data: {"target": "Manager", "component": "CharacterManager",
 //               "op": "selectUnit", "argType": "int", "int": 2}
+// On a dropdown, argType "value" passes the dropdown's new index instead.
 #include <string>
 
 #include "platform/engine/fields.h"
@@ -13,7 +14,7 @@ struct Binding {
     ObjectRef target;
     std::string component;
     std::string op;
-    std::string argType = "none";  // "none", "int", "string", "bool"
+    std::string argType = "none";  // "none", "int", "string", "bool", "value"
     int intArg = 0;
     std::string stringArg;
     bool boolArg = false;
@@ -22,6 +23,8 @@ struct Binding {
     // Calls the operation; a missing target, behaviour or operation is
     // logged once and nothing else happens.
     void invoke() const;
+    // The same, with argType "value" taking the widget's value.
+    void invokeWith(const OpArg& value) const;
     OpArg arg() const;
 };
 

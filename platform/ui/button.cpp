@@ -1,5 +1,9 @@
 #include "platform/ui/button.h"
 
+#include "platform/engine/engine.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/event_system.h"
+
 namespace bf {
 
 void Button::fields(Fields& f) {
@@ -9,14 +13,28 @@ void Button::fields(Fields& f) {
     f.records("onRelease", onRelease);
     f.records("onEnter", onEnter);
     f.records("onLeave", onLeave);
+    f.field("normalColor", normalColor);
+    f.field("highlightedColor", highlightedColor);
+    f.field("pressedColor", pressedColor);
+    f.field("disabledColor", disabledColor);
 }
 
+bool Button::isInteractable() const { return interactable && CanvasGroup::interactableAt(gameObject()); }
+
 void Button::click() {
-    if (!interactable || !activeAndEnabled()) return;
+    if (!isInteractable() || !activeAndEnabled()) return;
     for (const Binding& b : onClick) b.invoke();
     // A listener may remove listeners: walk a copy.
     auto copy = listeners_;
     for (auto& fn : copy) fn();
+}
+
+Color Button::tint() const {
+    if (!isInteractable()) return disabledColor;
+    const EventSystem& es = engine().events();
+    if (es.pressed() == &gameObject()) return pressedColor;
+    if (es.hoveredButton() == &gameObject()) return highlightedColor;
+    return normalColor;
 }
 
 }  // namespace bf

@@ -1,40 +1,79 @@
 #include "platform/ui/event_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/scene.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/dropdown.h"
+#include "platform/ui/image.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/scrollbar.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
 
 namespace bf {
 
 namespace {
 
-// Draw order: canvases by sort order, then depth first through the
-// hierarchy; later siblings are drawn over earlier ones.
+// Pointer travel (pixels) before a press inside a scroll view becomes a drag.
+constexpr float kDragThreshold = 10;
+
 void collect(GameObject* o, std::vector<GameObject*>& out) {
     if (!o->activeSelf()) return;
     if (o->get<UiRect>()) out.push_back(o);
     for (GameObject* c : o->children()) collect(c, out);
 }
 
-Button* buttonOf(GameObject* o) {
+// The nearest switched-on widget of type T on the element or its UI parents.
+template <class T>
+T* widgetOf(GameObject* o) {
     for (; o; o = o->parent()) {
-        if (Button* b = o->get<Button>(); b && b->enabled()) return b;
+        if (T* w = o->get<T>(); w && w->enabled()) return w;
         if (!o->get<UiRect>()) break;
     }
     return nullptr;
+}
+
+// An element drawn only by graphics that are all switched off is not there
+// for the pointer; one with no graphic at all (a bare panel) is.
+bool graphicTakesPointer(const GameObject& o) {
+    bool any = false;
+    for (const auto& b : o.behaviours()) {
+        if (!dynamic_cast<const Image*>(b.get()) && !dynamic_cast<const Text*>(b.get())) continue;
+        if (b->enabled()) return true;
+        any = true;
+    }
+    return !any;
 }
 
 void fire(const std::vector<Binding>& list) {
     for (const Binding& b : list) b.invoke();
 }
 
+Dropdown* openDropdown(const std::vector<GameObject*>& order) {
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (Dropdown* d = (*it)->get<Dropdown>(); d && d->expanded && d->enabled()) return d;
+    return nullptr;
+}
+
+GameObject* hitIn(const std::vector<GameObject*>& order, Vec2 p) {
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        UiRect* r = (*it)->get<UiRect>();
+        if (!r->enabled() || !r->raycastTarget) continue;
+        if (!graphicTakesPointer(**it) || !CanvasGroup::blocksRaycastsAt(**it)) continue;
+        if (r->screenRect().contains(p)) return *it;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-GameObject* EventSystem::hit(Scene& scene, float x, float y) {
+std::vector<GameObject*> EventSystem::drawOrder(Scene& scene) {
     std::vector<std::pair<Canvas*, GameObject*>> canvases;
     for (GameObject* o : scene.allObjects())
         if (Canvas* c = o->get<Canvas>(); c && o->activeInHierarchy() && c->enabled()) canvases.push_back({c, o});
@@ -42,38 +81,122 @@ GameObject* EventSystem::hit(Scene& scene, float x, float y) {
                      [](auto& a, auto& b) { return a.first->sortOrder < b.first->sortOrder; });
     std::vector<GameObject*> order;
     for (auto& [c, o] : canvases) collect(o, order);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        UiRect* r = (*it)->get<UiRect>();
-        if (!r->enabled() || !r->raycastTarget) continue;
-        if (r->screenRect().contains({x, y})) return *it;
-    }
-    return nullptr;
+    return order;
+}
+
+GameObject* EventSystem::hit(Scene& scene, float x, float y) { return hitIn(drawOrder(scene), {x, y}); }
+
+void EventSystem::reset() {
+    auto overlay = std::move(overlay_);
+    *this = EventSystem{};
+    overlay_ = std::move(overlay);
+}
+
+void EventSystem::leaveHover() {
+    if (GameObject* o = hoveredButton_.get())
+        if (Button* b = o->get<Button>()) fire(b->onLeave);
+    hoveredButton_ = {};
+    hovered_ = {};
 }
 
 void EventSystem::process(Scene& scene, const Input& input) {
-    Vec2 p = input.pointer();
-    GameObject* over = hit(scene, p.x, p.y);
+    const Vec2 p = input.pointer();
+    const bool down = input.buttonPressed(PointerButton::Primary);
+    const bool up = input.buttonReleased(PointerButton::Primary);
+    const bool held = input.button(PointerButton::Primary);
+    const std::vector<GameObject*> order = drawOrder(scene);
+
+    // Over the UI: an overlay, an open dropdown list, or the rest of a
+    // press that one of them took.
+    Dropdown* open = openDropdown(order);
+    const bool covered = overlay_ && overlay_(p);
+    blocked_ = covered || open || swallowing_;
+    if (blocked_) {
+        leaveHover();
+        pressed_ = pressedDropdown_ = dragged_ = {};
+        drag_ = Drag::None;
+        if (down) {
+            swallowing_ = true;
+            if (open && !covered) {
+                int i = open->optionAt(p);
+                open->hide();
+                if (i >= 0) open->setValue(i);
+            }
+        }
+        if (up || !held) swallowing_ = false;
+        lastPos_ = p;
+        return;
+    }
+
+    GameObject* over = hitIn(order, p);
     hovered_ = ObjectRef(over);
-    Button* overButton = buttonOf(over);
+    Button* overButton = widgetOf<Button>(over);
     Button* before = hoveredButton_.live() ? hoveredButton_->get<Button>() : nullptr;
     if (before != overButton) {
         if (before) fire(before->onLeave);
         if (overButton) fire(overButton->onEnter);
         hoveredButton_ = overButton ? ObjectRef(&overButton->gameObject()) : ObjectRef();
     }
-    if (input.buttonPressed(PointerButton::Primary)) {
+
+    if (down) {
         pressed_ = overButton ? ObjectRef(&overButton->gameObject()) : ObjectRef(over);
         if (over) selected_ = pressed_;
-        if (overButton && overButton->interactable) fire(overButton->onPress);
+        if (overButton && overButton->isInteractable()) fire(overButton->onPress);
+        Dropdown* dd = widgetOf<Dropdown>(over);
+        pressedDropdown_ = dd ? ObjectRef(&dd->gameObject()) : ObjectRef();
+        pressPos_ = p;
+        dragging_ = false;
+        drag_ = Drag::None;
+        dragged_ = {};
+        if (Slider* s = widgetOf<Slider>(over); s && s->isInteractable()) {
+            drag_ = Drag::Slider;
+            dragged_ = &s->gameObject();
+        } else if (Scrollbar* sb = widgetOf<Scrollbar>(over); sb && sb->isInteractable()) {
+            drag_ = Drag::Scrollbar;
+            dragged_ = &sb->gameObject();
+        } else if (ScrollView* sv = widgetOf<ScrollView>(over)) {
+            drag_ = Drag::View;
+            dragged_ = &sv->gameObject();
+        }
     }
-    if (input.buttonReleased(PointerButton::Primary)) {
-        GameObject* down = pressed_.get();
+
+    if ((held || down) && dragged_.live()) {
+        GameObject* d = dragged_.get();
+        if (drag_ == Drag::Slider) {
+            if (Slider* s = d->get<Slider>()) s->dragTo(p);
+        } else if (drag_ == Drag::Scrollbar) {
+            if (Scrollbar* s = d->get<Scrollbar>()) s->dragTo(p);
+        } else if (ScrollView* sv = d->get<ScrollView>()) {
+            float moved = 0;
+            if (!dragging_ && std::hypot(p.x - pressPos_.x, p.y - pressPos_.y) >= kDragThreshold) {
+                // A drag is no click: the button under it lets go.
+                dragging_ = true;
+                pressed_ = pressedDropdown_ = {};
+                moved = p.x - pressPos_.x;
+            } else if (dragging_) {
+                moved = p.x - lastPos_.x;
+            }
+            if (dragging_ && (moved != 0 || p.y != lastPos_.y)) {
+                sv->dragBy(moved);
+                fire(sv->onDrag);
+            }
+        }
+    }
+    lastPos_ = p;
+
+    if (up) {
+        GameObject* wasDown = pressed_.get();
         pressed_ = {};
-        if (down) {
-            Button* b = down->get<Button>();
-            if (b && b->interactable) fire(b->onRelease);
+        if (wasDown) {
+            Button* b = wasDown->get<Button>();
+            if (b && b->isInteractable()) fire(b->onRelease);
             if (b && b == overButton) b->click();
         }
+        if (GameObject* o = pressedDropdown_.get())
+            if (Dropdown* dd = o->get<Dropdown>(); dd && dd == widgetOf<Dropdown>(over)) dd->show();
+        pressedDropdown_ = dragged_ = {};
+        drag_ = Drag::None;
+        dragging_ = false;
     }
 }
 

@@ -1,7 +1,18 @@
 #pragma once
 // The UI event system: which UI element is under the pointer, which one is
 // selected, and pointer enter, leave, press, release and click, worked out
-// once at the start of each frame from the input state.
+// once at the start of each frame from the input state. It also drags
+// sliders, scroll bars and scroll views, and opens and closes dropdown
+// lists.
+//
+// What is drawn over the whole UI takes the pointer first: an overlay
+// (an advertisement on screen) and an open dropdown list. A press that one
+// of them takes is kept from the UI until its release, and meanwhile the
+// pointer counts as over the UI, so the game does not act on it either.
+#include <functional>
+#include <vector>
+
+#include "platform/engine/math.h"
 #include "platform/engine/object_ref.h"
 
 namespace bf {
@@ -13,22 +24,48 @@ class UiRect;
 class EventSystem {
 public:
     void process(Scene& scene, const Input& input);
-    // The pointer is over a UI element that takes pointer events.
-    bool pointerOverUi() const { return hovered_.live(); }
+    // The pointer is over a UI element that takes pointer events (or over
+    // something drawn above the UI).
+    bool pointerOverUi() const { return hovered_.live() || blocked_; }
     GameObject* hovered() const { return hovered_.get(); }
     // The element last pressed (the button just used), until another press.
     GameObject* selected() const { return selected_.get(); }
     void setSelected(GameObject* o) { selected_ = ObjectRef(o); }
-    void reset() { *this = EventSystem{}; }
+    // The element the held pointer went down on; none once it came up.
+    GameObject* pressed() const { return pressed_.get(); }
+    // The button under the pointer, if any.
+    GameObject* hoveredButton() const { return hoveredButton_.get(); }
+    // Forgets the pointer state (scene loads); the overlay stays.
+    void reset();
 
-    // Topmost shown element under a screen point (origin bottom left).
+    // Where an overlay covers the screen (pixels, origin bottom left).
+    void setOverlay(std::function<bool(Vec2)> covers) { overlay_ = std::move(covers); }
+
+    // Topmost shown element under a screen point (origin bottom left) that
+    // takes pointer events: its UiRect's raycastTarget is on, no group above
+    // it lets raycasts through, and it has no graphic (Image, Text) or at
+    // least one switched on.
     static GameObject* hit(Scene& scene, float x, float y);
+    // Shown UI elements in drawing order: canvases by sort order, then depth
+    // first through the hierarchy; later siblings over earlier ones.
+    static std::vector<GameObject*> drawOrder(Scene& scene);
 
 private:
+    void leaveHover();
+
+    enum class Drag { None, Slider, Scrollbar, View };
     ObjectRef hovered_;
     ObjectRef hoveredButton_;
     ObjectRef pressed_;
+    ObjectRef pressedDropdown_;
     ObjectRef selected_;
+    ObjectRef dragged_;
+    Drag drag_ = Drag::None;
+    bool dragging_ = false;  // a scroll view drag passed the threshold
+    Vec2 pressPos_, lastPos_;
+    bool blocked_ = false;
+    bool swallowing_ = false;
+    std::function<bool(Vec2)> overlay_;
 };
 
 }  // namespace bf

@@ -33,6 +33,17 @@ Canvas* UiRect::canvas() const {
 
 bool UiRect::shown() const { return gameObject().activeInHierarchy() && canvas() != nullptr; }
 
+Vec2 UiRect::screenUnitsPerCanvasUnit() const {
+    Canvas* cv = canvas();
+    float k = cv ? cv->scaleFactor() : 1;
+    Vec2 inherited{1, 1};
+    for (GameObject* a = gameObject().parent(); a; a = a->parent()) {
+        if (!a->get<UiRect>()) break;
+        inherited = {inherited.x * a->localScale().x, inherited.y * a->localScale().y};
+    }
+    return {k * inherited.x, k * inherited.y};
+}
+
 Rect UiRect::screenRect() const {
     // Parent rectangle: the next UiRect up, or the canvas (the screen).
     Rect parentRect;

@@ -31,6 +31,10 @@ public:
     // The rectangle in screen pixels, origin at the bottom left; the local
     // scale of the object and its UI parents scales it about the pivot.
     Rect screenRect() const;
+    // Screen pixels per canvas unit of anchoredPosition and sizeDelta (the
+    // canvas scale times the scale of UI parents), to turn pixel offsets
+    // back into canvas units.
+    Vec2 screenUnitsPerCanvasUnit() const;
     Canvas* canvas() const;
     // Shown: the object is active in the hierarchy under an active canvas.
     bool shown() const;

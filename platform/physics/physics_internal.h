@@ -1,0 +1,130 @@
+#pragma once
+// The Bullet side of the physics world, shared by the physics sources only.
+// Game code never includes this.
+//
+// Every collider is a "proxy": a Bullet collision object that follows its
+// scene object. Proxies answer ray casts and trigger tests. A solid collider
+// on an object without a body also stops dynamic bodies; every other proxy
+// (triggers, colliders of objects that carry a body) sits in no broadphase
+// pair at all, so only bodies cost a step.
+//
+// A RigidBody is a separate Bullet body whose shape copies one collider of
+// its object. Rays and trigger tests never see bodies, only proxies.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/engine/object_ref.h"
+#include "platform/physics/physics_world.h"
+
+namespace bf {
+
+class Collider;
+class RigidBody;
+class GameObject;
+
+namespace phys {
+
+// Broadphase groups. Proxies that only answer queries collide with nothing.
+constexpr int kSolidGroup = 1 << 6;
+constexpr int kBodyGroup = 1 << 7;
+constexpr int kQueryGroup = 1 << 8;
+
+// Bullet user index: what a collision object stands for.
+constexpr int kProxyTag = 1;
+constexpr int kBodyTag = 2;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat toQuat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// A collider's shape at a scale, and where its centre sits in the
+// object's scaled axes.
+struct ShapeBuild {
+    std::unique_ptr<btCollisionShape> shape;
+    Vec3 offset;            // from the object's origin, in its own (scaled) axes
+    float minHalfExtent = 0;
+    std::vector<float> heights;  // heightfield data the shape points into
+};
+ShapeBuild buildShape(const Collider& c, Vec3 lossyScale);
+
+struct Proxy {
+    Collider* collider = nullptr;
+    GameObject* object = nullptr;  // valid while registered
+    uint64_t id = 0;
+    size_t index = 0;              // in Impl::proxies
+    ShapeBuild build;
+    btCollisionObject co;
+    Vec3 pos, scale{1, 1, 1};
+    Quat rot;
+    bool solid = false;
+    btTransform swept;             // pose at the last trigger test
+};
+
+struct Body {
+    RigidBody* body = nullptr;
+    GameObject* object = nullptr;
+    size_t index = 0;
+    ShapeBuild build;
+    btCompoundShape compound{false, 1};
+    std::unique_ptr<btRigidBody> rb;
+    Vec3 scale{1, 1, 1};
+    bool kinematic = false;
+    bool responds = true;          // its shape is solid, not a trigger
+    float appliedMass = 0;
+    Vec3 writtenPos;               // the pose last written back to the object
+    Quat writtenRot;
+};
+
+struct Contact {
+    uint64_t a = 0, b = 0;         // proxy ids, a < b
+    bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const Contact& o) const { return a == o.a && b == o.b; }
+};
+
+struct PendingContact {
+    Contact key;
+    Collider* ca = nullptr;
+    Collider* cb = nullptr;
+    ObjectRef oa, ob;
+};
+
+}  // namespace phys
+
+struct PhysicsWorld::Impl {
+    Impl();
+    ~Impl();
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<phys::Proxy>> proxies;
+    std::vector<std::unique_ptr<phys::Body>> bodies;
+    std::vector<phys::Contact> touching;   // sorted
+    uint64_t nextId = 1;
+    Vec3 gravity{0, -9.81f, 0};
+
+    // Rebuilds the proxies and the body of an object after one of its
+    // colliders or its body came or went.
+    void refreshObject(GameObject& o);
+    void placeProxy(phys::Proxy& p, Vec3 pos, Quat rot);
+    void rebuildProxy(phys::Proxy& p);
+    void rebuildBody(phys::Body& b);
+    void addBodyToWorld(phys::Body& b);
+    void pushPoses(float dt);
+    void syncProxies();
+    void pullBodies();
+    void findContacts(std::vector<phys::PendingContact>& out);
+    void dispatch(const std::vector<phys::PendingContact>& pending);
+};
+
+}  // namespace bf

@@ -1,0 +1,161 @@
+#include "platform/render/mesh_data.h"
+
+#include <algorithm>
+
+namespace bf {
+
+void MeshData::append(const MeshData& other) {
+    uint32_t base = static_cast<uint32_t>(vertices.size());
+    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+    indices.reserve(indices.size() + other.indices.size());
+    for (uint32_t i : other.indices) indices.push_back(base + i);
+}
+
+void MeshData::bounds(Vec3& lo, Vec3& hi) const {
+    if (vertices.empty()) {
+        lo = hi = {};
+        return;
+    }
+    lo = hi = vertices.front().position;
+    for (const MeshVertex& v : vertices) {
+        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+    }
+}
+
+uint32_t MeshBuilder::vertex(Vec3 p, Vec3 n) {
+    out_.vertices.push_back({at_ + rot_ * p, (rot_ * n).normalized(), color_, tint_});
+    return static_cast<uint32_t>(out_.vertices.size() - 1);
+}
+
+void MeshBuilder::triangle(Vec3 a, Vec3 b, Vec3 c) {
+    Vec3 n = cross(b - a, c - a).normalized();
+    uint32_t i = vertex(a, n), j = vertex(b, n), k = vertex(c, n);
+    out_.indices.insert(out_.indices.end(), {i, j, k});
+}
+
+void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+    Vec3 n = cross(b - a, c - a).normalized();
+    uint32_t i = vertex(a, n), j = vertex(b, n), k = vertex(c, n), l = vertex(d, n);
+    out_.indices.insert(out_.indices.end(), {i, j, k, i, k, l});
+}
+
+void MeshBuilder::box(Vec3 c, Vec3 h) {
+    // For each face two edge vectors u, v with cross(u, v) along the outward normal.
+    const Vec3 X{h.x, 0, 0}, Y{0, h.y, 0}, Z{0, 0, h.z};
+    const Vec3 faces[6][3] = {{X, Y, Z}, {-X, Z, Y}, {Y, Z, X}, {-Y, X, Z}, {Z, X, Y}, {-Z, Y, X}};
+    for (const auto& f : faces) {
+        Vec3 fc = c + f[0], u = f[1], v = f[2];
+        quad(fc - u - v, fc + u - v, fc + u + v, fc - u + v);
+    }
+}
+
+void MeshBuilder::cylinder(Vec3 base, float r0, float r1, float height, int segments) {
+    segments = std::max(segments, 3);
+    auto ring = [&](int i, float r, float y) {
+        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        return base + Vec3{r * std::cos(a), y, r * std::sin(a)};
+    };
+    auto sideNormal = [&](int i) {
+        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        return Vec3{std::cos(a) * height, r0 - r1, std::sin(a) * height}.normalized();
+    };
+    for (int i = 0; i < segments; ++i) {
+        Vec3 p0 = ring(i, r0, 0), p1 = ring(i + 1, r0, 0);
+        Vec3 q0 = ring(i, r1, height), q1 = ring(i + 1, r1, height);
+        Vec3 n0 = sideNormal(i), n1 = sideNormal(i + 1);
+        uint32_t a = vertex(p0, n0), b = vertex(q0, n0), c = vertex(q1, n1), d = vertex(p1, n1);
+        if (r1 > 0) out_.indices.insert(out_.indices.end(), {a, b, c});
+        if (r0 > 0) out_.indices.insert(out_.indices.end(), {a, c, d});
+    }
+    Vec3 top = base + Vec3{0, height, 0};
+    for (int i = 0; i < segments; ++i) {
+        if (r1 > 0) triangle(top, ring(i + 1, r1, height), ring(i, r1, height));
+        if (r0 > 0) triangle(base, ring(i, r0, 0), ring(i + 1, r0, 0));
+    }
+}
+
+void MeshBuilder::sphere(Vec3 center, Vec3 radii, int rings, int segments) {
+    rings = std::max(rings, 2);
+    segments = std::max(segments, 3);
+    auto point = [&](int j, int i, Vec3& n) {
+        float phi = kPi * static_cast<float>(j) / static_cast<float>(rings);
+        float theta = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        Vec3 unit{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+        n = Vec3{unit.x / radii.x, unit.y / radii.y, unit.z / radii.z}.normalized();
+        return center + scale(unit, radii);
+    };
+    for (int j = 0; j < rings; ++j)
+        for (int i = 0; i < segments; ++i) {
+            Vec3 na, nb, nc, nd;
+            Vec3 a = point(j, i, na), b = point(j, i + 1, nb), c = point(j + 1, i + 1, nc), d = point(j + 1, i, nd);
+            uint32_t ia = vertex(a, na), ib = vertex(b, nb), ic = vertex(c, nc), id = vertex(d, nd);
+            if (j > 0) out_.indices.insert(out_.indices.end(), {ia, ib, ic});
+            if (j < rings - 1) out_.indices.insert(out_.indices.end(), {ia, ic, id});
+        }
+}
+
+void MeshBuilder::ring(Vec3 center, float inner, float outer, int segments) {
+    segments = std::max(segments, 3);
+    for (int i = 0; i < segments; ++i) {
+        float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
+        Vec3 d0{std::cos(a0), 0, std::sin(a0)}, d1{std::cos(a1), 0, std::sin(a1)};
+        quad(center + d0 * inner, center + d1 * inner, center + d1 * outer, center + d0 * outer);
+    }
+}
+
+void MeshBuilder::capsule(Vec3 center, float radius, float height, int rings, int segments) {
+    rings = std::max(rings / 2 * 2, 2);
+    segments = std::max(segments, 3);
+    float half = std::max(height * 0.5f - radius, 0.0f);
+    // Rings from the top pole down; the equator appears twice (top and
+    // bottom hemisphere), which makes the straight middle band.
+    std::vector<std::pair<float, float>> rowsPhiOffset;
+    for (int j = 0; j <= rings / 2; ++j) rowsPhiOffset.push_back({kPi * j / rings, half});
+    for (int j = rings / 2; j <= rings; ++j) rowsPhiOffset.push_back({kPi * j / rings, -half});
+    auto point = [&](size_t row, int i, Vec3& n) {
+        auto [phi, off] = rowsPhiOffset[row];
+        float theta = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        n = {std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+        return center + n * radius + Vec3{0, off, 0};
+    };
+    for (size_t j = 0; j + 1 < rowsPhiOffset.size(); ++j)
+        for (int i = 0; i < segments; ++i) {
+            Vec3 na, nb, nc, nd;
+            Vec3 a = point(j, i, na), b = point(j, i + 1, nb), c = point(j + 1, i + 1, nc), d = point(j + 1, i, nd);
+            uint32_t ia = vertex(a, na), ib = vertex(b, nb), ic = vertex(c, nc), id = vertex(d, nd);
+            if (j > 0) out_.indices.insert(out_.indices.end(), {ia, ib, ic});
+            if (j + 2 < rowsPhiOffset.size()) out_.indices.insert(out_.indices.end(), {ia, ic, id});
+        }
+}
+
+void MeshBuilder::beam(Vec3 a, Vec3 b, float half) {
+    Vec3 d = b - a;
+    float len = d.length();
+    if (len < 1e-6f) return;
+    Vec3 up = std::fabs(d.y) > 0.99f * len ? Vec3::forward() : Vec3::up();
+    Vec3 savedAt = at_;
+    Quat savedRot = rot_;
+    at_ = savedAt + savedRot * ((a + b) * 0.5f);
+    rot_ = savedRot * Quat::lookRotation(d, up);
+    box({}, {half, half, len * 0.5f});
+    at_ = savedAt;
+    rot_ = savedRot;
+}
+
+void MeshData::flatten() {
+    std::vector<MeshVertex> flat;
+    flat.reserve(indices.size());
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        MeshVertex a = vertices[indices[t]], b = vertices[indices[t + 1]], c = vertices[indices[t + 2]];
+        Vec3 n = cross(b.position - a.position, c.position - a.position).normalized();
+        a.normal = b.normal = c.normal = n;
+        flat.insert(flat.end(), {a, b, c});
+    }
+    vertices = std::move(flat);
+    indices.resize(vertices.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint32_t>(i);
+}
+
+}  // namespace bf

@@ -1,0 +1,92 @@
+// Level 1 played from outside, headless, with scripted input: a deployment
+// that wins, and a surrender.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "platform/engine/preferences.h"
+#include "tests/support/world.h"
+
+namespace bf {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string output;
+    nlohmann::json report;
+};
+
+Outcome play(const std::string& name, const std::string& script, const std::string& args) {
+    std::string dir = test::World::tempDir();
+    std::string input = dir + "/" + name + ".json", report = dir + "/" + name + "-report.json";
+    std::ofstream(input) << script;
+    std::string cmd = std::string(BF_BINARY) + " --headless --scene 3 --input " + input + " --report " + report +
+                      " " + args + " 2>&1";
+    Outcome o;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
+        int status = pclose(p);
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::ifstream in(report);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    o.report = nlohmann::json::parse(ss.str(), nullptr, false);
+    return o;
+}
+
+bool shown(const nlohmann::json& report, const std::string& name) {
+    if (!report.contains("shown")) return false;
+    for (auto& s : report["shown"])
+        if (s == name) return true;
+    return false;
+}
+
+// A column of soldiers placed in front of the player's castle, then Play.
+std::string deployment() {
+    nlohmann::json events = nlohmann::json::array();
+    double t = 1.0;
+    events.push_back({{"at", t}, {"type", "click_ui"}, {"name", "0"}});
+    for (int i = 0; i < 10; ++i) {
+        t += 0.1;
+        events.push_back({{"at", t}, {"type", "click_world"}, {"x", -8.0 + 1.8 * (i % 5)}, {"y", 0},
+                          {"z", -24.0 + 2.0 * (i / 5)}});
+    }
+    events.push_back({{"at", t + 0.5}, {"type", "click_ui"}, {"name", "Play"}});
+    return nlohmann::json{{"events", events}}.dump();
+}
+
+TEST(LevelOne, ADeploymentWinsAndOpensLevelTwo) {
+    std::string prefs = test::World::tempDir() + "/level1-win.db";
+    Outcome o = play("win", deployment(), "--seconds 240 --fixed-dt 0.05 --seed 3 --prefs " + prefs);
+    ASSERT_EQ(o.code, 0) << o.output;
+    ASSERT_TRUE(o.report.is_object()) << o.output;
+    EXPECT_TRUE(shown(o.report, "Victory panel")) << o.report.dump(1);
+    EXPECT_FALSE(shown(o.report, "Game over panel"));
+    EXPECT_GE(o.report["spawned"].value("Knight soldier", 0), 10);
+    Preferences stored(prefs);
+    EXPECT_EQ(stored.getInt("LevelOpen"), 2);
+}
+
+TEST(LevelOne, SurrenderShowsTheGameOverPanelAtOnce) {
+    std::string prefs = test::World::tempDir() + "/level1-surrender.db";
+    // Surrender is offered once the battle runs; the deployment comes first.
+    nlohmann::json d = nlohmann::json::parse(deployment());
+    double last = d["events"].back()["at"];
+    d["events"].push_back({{"at", last + 1.0}, {"type", "click_ui"}, {"name", "Surrender"}});
+    Outcome o = play("surrender", d.dump(), "--seconds " + std::to_string(last + 1.2) + " --prefs " + prefs);
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_TRUE(shown(o.report, "Game over panel")) << o.report.dump(1);
+    EXPECT_EQ(o.report["time_scale"], 0);
+    Preferences stored(prefs);
+    EXPECT_EQ(stored.getInt("LevelOpen"), 0);
+}
+
+}  // namespace
+}  // namespace bf

@@ -1,0 +1,255 @@
+// Scene objects, the frame order, removal at the end of the frame, searches
+// and timed sequences, driven through a headless engine.
+#include <gtest/gtest.h>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_list.h"
+#include "tests/support/world.h"
+
+namespace bf {
+namespace {
+
+// Records the steps it gets, in order, into a shared journal.
+class Recorder : public Behaviour {
+    BF_BEHAVIOUR(Recorder)
+public:
+    explicit Recorder(std::vector<std::string>* j = nullptr) : journal(j) {}
+    std::vector<std::string>* journal;
+    int updates = 0;
+    void note(const char* step) {
+        if (journal) journal->push_back(gameObject().name() + "." + step);
+    }
+    void awake() override { note("awake"); }
+    void start() override { note("start"); }
+    void update() override { ++updates; note("update"); }
+    void lateUpdate() override { note("late"); }
+    void onGUI() override { note("gui"); }
+    void onDestroy() override { note("destroy"); }
+};
+
+TEST(Scene, FrameRunsStartsUpdatesLateGuiThenRemovals) {
+    test::World w;
+    std::vector<std::string> j;
+    GameObject* a = w.object("a");
+    a->add<Recorder>(&j);
+    w.wake(a);
+    w.scene().remove(a);
+    w.step();
+    EXPECT_EQ(j, (std::vector<std::string>{"a.awake", "a.start", "a.update", "a.late", "a.gui", "a.destroy"}));
+}
+
+TEST(Scene, RemovedObjectStaysLiveUntilTheFrameEnds) {
+    test::World w;
+    GameObject* victim = w.object("victim");
+    ObjectRef ref(victim);
+    struct Remover : Behaviour {
+        BF_BEHAVIOUR(Remover)
+        ObjectRef target;
+        bool sawLiveAfterRemove = false;
+        void update() override {
+            if (GameObject* t = target.get()) {
+                scene().remove(t);
+                sawLiveAfterRemove = target.live() && scene().find("victim") != nullptr;
+            }
+        }
+    };
+    GameObject* r = w.object("remover");
+    auto* rem = r->add<Remover>();
+    rem->target = ref;
+    w.wake(r);
+    w.step();
+    EXPECT_TRUE(rem->sawLiveAfterRemove);
+    EXPECT_FALSE(ref.live());
+    EXPECT_EQ(w.scene().find("victim"), nullptr);
+}
+
+TEST(Scene, DelayedRemovalWaitsInScaledTime) {
+    test::World w;
+    GameObject* o = w.object("o");
+    ObjectRef ref(o);
+    w.scene().remove(o, 1.0f);
+    w.step(49);  // 0.98 s
+    EXPECT_TRUE(ref.live());
+    w.step(2);
+    EXPECT_FALSE(ref.live());
+}
+
+TEST(Scene, SwitchedOffOrInactiveGetNoUpdate) {
+    test::World w;
+    GameObject* off = w.object("off");
+    auto* r1 = off->add<Recorder>();
+    r1->setEnabled(false);
+    GameObject* parent = w.object("parent");
+    GameObject* child = w.scene().create("child", parent);
+    auto* r2 = child->add<Recorder>();
+    parent->setActive(false);
+    w.wake(off);
+    w.wake(parent);
+    w.step(3);
+    EXPECT_EQ(r1->updates, 0);
+    EXPECT_EQ(r2->updates, 0);
+    parent->setActive(true);
+    r1->setEnabled(true);
+    w.step(2);
+    EXPECT_EQ(r1->updates, 2);
+    EXPECT_EQ(r2->updates, 2);
+}
+
+TEST(Scene, ObjectsAddedDuringAPassStartNextFrame) {
+    test::World w;
+    struct Spawner : Behaviour {
+        BF_BEHAVIOUR(Spawner)
+        Recorder* made = nullptr;
+        void update() override {
+            if (made) return;
+            GameObject* o = scene().create("late");
+            made = o->add<Recorder>();
+            scene().awakeTree(o);
+        }
+    };
+    GameObject* s = w.object("s");
+    auto* sp = s->add<Spawner>();
+    w.wake(s);
+    w.step();
+    ASSERT_NE(sp->made, nullptr);
+    EXPECT_EQ(sp->made->updates, 0);
+    w.step();
+    EXPECT_EQ(sp->made->updates, 1);
+}
+
+TEST(Scene, TagSearchKeepsCreationOrderAndFollowsTagChanges) {
+    test::World w;
+    GameObject* a = w.object("a");
+    GameObject* b = w.object("b");
+    GameObject* c = w.object("c");
+    c->setTag("Enemy");
+    a->setTag("Enemy");
+    b->setTag("Knight");
+    EXPECT_EQ(w.scene().findWithTag("Enemy"), (std::vector<GameObject*>{a, c}));
+    b->setTag("Enemy");
+    EXPECT_EQ(w.scene().findWithTag("Enemy"), (std::vector<GameObject*>{a, b, c}));
+    b->setActive(false);  // searches see active objects only
+    EXPECT_EQ(w.scene().countWithTag("Enemy"), 2u);
+    w.scene().remove(a);
+    w.step();
+    EXPECT_EQ(w.scene().findWithTag("Enemy"), (std::vector<GameObject*>{c}));
+    EXPECT_TRUE(w.scene().findWithTag("Knight").empty());
+}
+
+TEST(Scene, HierarchySearchesAndRemovalTakeChildren) {
+    test::World w;
+    GameObject* root = w.object("root");
+    GameObject* a = w.scene().create("a", root);
+    GameObject* b = w.scene().create("b", a);
+    b->add<Recorder>();
+    EXPECT_EQ(root->child("a"), a);
+    EXPECT_EQ(root->child("b"), nullptr);  // direct children only
+    EXPECT_EQ(root->findInChildren("b"), b);
+    EXPECT_EQ(root->firstChild(), a);
+    EXPECT_EQ(root->getInChildren<Recorder>(), b->get<Recorder>());
+    ObjectRef rb(b);
+    w.scene().remove(root);
+    w.step();
+    EXPECT_FALSE(rb.live());
+}
+
+TEST(Transform, WorldAndLocalPoseThroughParents) {
+    test::World w;
+    GameObject* p = w.object("p", {10, 0, 0});
+    p->setRotation(Quat::euler(0, 90, 0));
+    p->setLocalScale({2, 2, 2});
+    GameObject* c = w.scene().create("c", p);
+    c->setLocalPosition({0, 0, 1});
+    Vec3 pos = c->position();
+    EXPECT_NEAR(pos.x, 12, 1e-4);  // +z of a parent turned 90 degrees is +x, scaled by 2
+    EXPECT_NEAR(pos.z, 0, 1e-4);
+    c->setPosition({10, 0, -4});
+    EXPECT_NEAR(c->localPosition().x, 2, 1e-4);
+}
+
+TEST(Transform, EulerAnglesStayBetween0And360) {
+    test::World w;
+    GameObject* o = w.object("o");
+    o->setRotation(Quat::euler(0, -90, 0));
+    EXPECT_NEAR(o->eulerAngles().y, 270, 1e-3);
+    o->lookAt({-1, 0, 0});
+    EXPECT_NEAR(o->eulerAngles().y, 270, 1e-3);
+    o->rotateAroundUp(100);
+    EXPECT_NEAR(o->eulerAngles().y, 10, 1e-3);
+    o->translate({0, 0, 2});  // along its own forward
+    EXPECT_NEAR(o->position().x, 2 * std::sin(10 * 3.14159265f / 180), 1e-3);
+}
+
+TEST(Sequences, WaitInScaledTimeAndStopAtTimeScaleZero) {
+    test::World w;
+    struct Seq : Behaviour {
+        BF_BEHAVIOUR(Seq)
+        int stage = 0;
+        Sequence run() {
+            stage = 1;
+            co_await wait(1.0);
+            stage = 2;
+        }
+    };
+    GameObject* o = w.object("o");
+    auto* s = o->add<Seq>();
+    w.wake(o);
+    s->startSequence(s->run());
+    EXPECT_EQ(s->stage, 1);
+    w.step(25);
+    w.engine().setTimeScale(0);
+    w.step(200);
+    EXPECT_EQ(s->stage, 1);
+    w.engine().setTimeScale(1);
+    w.step(26);
+    EXPECT_EQ(s->stage, 2);
+}
+
+TEST(Sequences, EndWithTheirObject) {
+    test::World w;
+    static int reached = 0;
+    reached = 0;
+    struct Seq : Behaviour {
+        BF_BEHAVIOUR(Seq)
+        Sequence run() {
+            co_await wait(0.5);
+            ++reached;
+        }
+    };
+    GameObject* o = w.object("o");
+    auto* s = o->add<Seq>();
+    w.wake(o);
+    s->startSequence(s->run());
+    w.scene().remove(o);
+    w.step(60);
+    EXPECT_EQ(reached, 0);
+}
+
+TEST(Sequences, RepeatingTimerFirstAfterDelayThenEveryInterval) {
+    test::World w;
+    GameObject* o = w.object("o");
+    auto* r = o->add<Recorder>();
+    w.wake(o);
+    std::vector<double> calls;
+    r->invokeRepeating([&] { calls.push_back(w.engine().time().time); }, 1.0f, 0.5f);
+    w.run(2.05);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_NEAR(calls[0], 1.0, 0.021);
+    EXPECT_NEAR(calls[1], 1.5, 0.021);
+    EXPECT_NEAR(calls[2], 2.0, 0.021);
+}
+
+TEST(SceneLoading, UnknownIndexIsLoggedAndTheSceneGoesOn) {
+    test::World w;
+    GameObject* keep = w.object("keep");
+    w.engine().loadScene(99);
+    w.step();
+    EXPECT_TRUE(log::contains("no scene with build index 99"));
+    EXPECT_EQ(w.scene().find("keep"), keep);
+    EXPECT_FALSE(w.engine().loadSceneNow(98));
+}
+
+}  // namespace
+}  // namespace bf
