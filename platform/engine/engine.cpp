@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/ads/offline_ad_network.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/loader.h"
@@ -37,7 +38,9 @@ Engine::Engine(EngineConfig config)
       gui_(std::make_unique<Gui>()),
       tweens_(std::make_unique<Tweens>()),
       events_(std::make_unique<EventSystem>()),
-      backend_(std::make_unique<HeadlessBackend>(config_.screenWidth, config_.screenHeight)) {
+      backend_(std::make_unique<HeadlessBackend>(config_.screenWidth, config_.screenHeight)),
+      ads_(std::make_unique<OfflineAdNetwork>(config_.adsEnabled, config_.assetsDir + "/ads/house_ads.json")) {
+    events_->setOverlay([this](Vec2 p) { return ads_->coversPointer(p); });
     registerEngineComponents(*registry_);
     applyGameRegistration(*registry_);
     templates_->loadAll();
@@ -117,6 +120,7 @@ void Engine::frame(double unscaledDt) {
 
     Scene& s = *scene_;
     s.runStarts();
+    ads_->frame(*this, unscaledDt);
     events_->process(s, *input_);
     s.runUpdates();
     s.scheduler().tick(time_.frameCount, time_.time, time_.unscaledTime);

@@ -22,6 +22,7 @@ class Backend;
 class Tweens;
 class Registry;
 class EventSystem;
+class AdSdk;
 
 struct Time {
     float deltaTime = 0;          // scaled frame time
@@ -62,6 +63,9 @@ public:
     Tweens& tweens() { return *tweens_; }
     Registry& registry() { return *registry_; }
     EventSystem& events() { return *events_; }
+    // The advertising SDK (the offline house-ad network); answers its
+    // requests at the start of each frame.
+    AdSdk& ads() { return *ads_; }
 
     // The backend draws, plays sound and reads devices; headless by default.
     Backend& backend() { return *backend_; }
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<Backend> backend_;
+    std::unique_ptr<AdSdk> ads_;
     std::unique_ptr<Scene> scene_;
     int currentIndex_ = -1;
     int requestedIndex_ = -1;

@@ -33,7 +33,8 @@ public:
     void resume() { stopped_ = false; }
     bool isStopped() const { return stopped_; }
     Vec3 velocity() const { return velocity_; }
-    // Straight-line distance to the destination (0 without one).
+    // Distance left along the path to the destination, as of the last
+    // navigation step (0 without one).
     float remainingDistance() const;
     // Puts the agent at p at once (snapped to the mesh).
     void warp(Vec3 p);
@@ -47,6 +48,20 @@ public:
     bool hasDestination_ = false;
     bool stopped_ = false;
     bool destinationDirty = false;
+    // Why a walking agent stands: at its stopping distance, packed against
+    // others that reached the same point, or at the end of a path that cannot
+    // reach the destination.
+    enum class Standing : unsigned char { No, Arrived, Gathered, EndOfPath };
+    Standing standing_ = Standing::No;
+    bool holding_ = false;        // the crowd holds the agent still
+    int slot = -1;                // place in the world's agent list
+    unsigned targetRef_ = 0;      // mesh polygon of plannedTarget_
+    Vec3 plannedFrom_;            // destination when its path was last asked for
+    Vec3 plannedTarget_;          // that destination snapped onto the mesh
+    Vec3 lastWritten_;            // where the world last put the object
+    float remaining_ = 0;
+    float bestRemaining_ = 0;     // closest so far, to tell a jammed agent
+    float stallTime_ = 0;
 };
 
 // A box cut out of the navigation mesh (walls, castles). Size in the
@@ -57,8 +72,11 @@ public:
     void fields(Fields& f) override;
     void awake() override;
     void onDestroy() override;
+    void onEnableChanged(bool on) override;
     Vec3 size{1, 1, 1};
     Vec3 center;
+
+    NavWorld* world = nullptr;  // engine side
 };
 
 }  // namespace bf

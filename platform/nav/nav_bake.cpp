@@ -35,25 +35,23 @@ struct ContourFree { void operator()(rcContourSet* p) const { rcFreeContourSet(p
 struct PolyMeshFree { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
 struct DetailFree { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
 
-void addGround(NavGround& out, GroundCollider& g) {
-    const int n = g.cells;
-    if (n <= 0 || g.size.x <= 0 || g.size.y <= 0) {
+void addGround(NavGround& out, const GroundCollider& g) {
+    // The heights decide the grid: the collider keeps its cell count in range.
+    const std::vector<float>& h = g.heights();
+    const size_t side = static_cast<size_t>(std::lround(std::sqrt(static_cast<double>(h.size()))));
+    if (side < 2 || side * side != h.size() || !(g.size.x > 0) || !(g.size.y > 0)) {
         log::once("nav-ground-size:" + std::to_string(g.gameObject().serial()),
-                  "{}: ground has no area (size {} x {}, {} cells); not baked", g.gameObject().name(), g.size.x,
-                  g.size.y, n);
+                  "{}: ground has no area (size {} x {}); not baked", g.gameObject().name(), g.size.x, g.size.y);
         return;
     }
-    const size_t side = static_cast<size_t>(n) + 1;
-    if (g.heights().size() != side * side) g.rebuildHeights();
-    const std::vector<float>& h = g.heights();
-    const bool haveHeights = h.size() == side * side;
+    const int n = static_cast<int>(side) - 1;
 
     const GameObject& o = g.gameObject();
     const int base = static_cast<int>(out.verts.size() / 3);
     for (size_t j = 0; j < side; ++j)
         for (size_t i = 0; i < side; ++i) {
             Vec3 local{-g.size.x * 0.5f + g.size.x * static_cast<float>(i) / static_cast<float>(n),
-                       haveHeights ? h[j * side + i] : 0.0f,
+                       h[j * side + i],
                        -g.size.y * 0.5f + g.size.y * static_cast<float>(j) / static_cast<float>(n)};
             Vec3 w = o.transformPoint(local + g.center);
             out.verts.insert(out.verts.end(), {w.x, w.y, w.z});

@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
+#include "platform/physics/physics_internal.h"
 #include "platform/physics/physics_world.h"
 
 namespace bf {
@@ -14,7 +15,8 @@ namespace bf {
 // Collider ------------------------------------------------------------------
 
 Collider::~Collider() {
-    if (world && physicsHandle) world->remove(this);
+    // Normally gone already (onDestroy); the object's other parts may be too.
+    if (world && physicsHandle) world->impl().removeProxy(static_cast<phys::Proxy*>(physicsHandle), false);
 }
 
 void Collider::fields(Fields& f) {

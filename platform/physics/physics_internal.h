@@ -112,6 +112,7 @@ struct PhysicsWorld::Impl {
     std::vector<phys::Contact> touching;   // sorted
     uint64_t nextId = 1;
     Vec3 gravity{0, -9.81f, 0};
+    PhysicsWorld* owner = nullptr;
 
     // Rebuilds the proxies and the body of an object after one of its
     // colliders or its body came or went.
@@ -120,7 +121,10 @@ struct PhysicsWorld::Impl {
     void rebuildProxy(phys::Proxy& p);
     void rebuildBody(phys::Body& b);
     void addBodyToWorld(phys::Body& b);
-    void pushPoses(float dt);
+    // refresh=false when the object is going away with its components.
+    void removeProxy(phys::Proxy* p, bool refresh);
+    void removeBody(phys::Body* b, bool refresh);
+    void pushPoses();
     void syncProxies();
     void pullBodies();
     void findContacts(std::vector<phys::PendingContact>& out);

@@ -7,7 +7,7 @@
 namespace bf {
 
 RigidBody::~RigidBody() {
-    if (world && physicsHandle) world->remove(this);
+    if (world && physicsHandle) world->impl().removeBody(static_cast<phys::Body*>(physicsHandle), false);
 }
 
 void RigidBody::fields(Fields& f) {

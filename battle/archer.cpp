@@ -1,0 +1,102 @@
+#include "battle/archer.h"
+
+#include <cmath>
+
+#include "battle/arrow.h"
+#include "battle/character.h"
+#include "platform/anim/animator.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/physics/rigid_body.h"
+
+namespace bf {
+
+namespace ranged {
+
+float cycleMark(const Animator& a) { return std::fmod(a.normalizedTime(), 1.0f); }
+
+bool shotDue(const Animator& a, bool shooting) {
+    return !shooting && a.getBool("Attacking") && cycleMark(a) >= kShotMark;
+}
+
+Vec3 launchForce(float d, float h) { return {0, 12.0f * d + 45.0f * h, 55.0f * d}; }
+
+void lateLaunch(GameObject& troop, bool& addArrowForce, ObjectRef newArrow, ObjectRef arrowSpawner,
+                float& shootingForce) {
+    if (!addArrowForce) return;
+    auto* character = troop.get<Character>();
+    if (!character) {
+        log::once("ranged-character:" + troop.name(), "ranged troop '{}' has no Character to aim by", troop.name());
+        return;
+    }
+    GameObject* projectile = newArrow.get();
+    if (!projectile || !arrowSpawner.live()) return;
+    GameObject* target = character->currentTarget.get();
+    Vec3 aim = target ? target->position() : character->castleAttackPosition;
+
+    Vec3 from = troop.position();
+    float d = distance(from, aim);
+    float h = aim.y - from.y;
+    shootingForce = d;
+    auto* body = projectile->get<RigidBody>();
+    if (!body) {
+        log::once("ranged-body:" + projectile->name(), "projectile '{}' has no RigidBody; it is not launched",
+                  projectile->name());
+    } else {
+        // Only strength and lift come from the aim; the direction is the troop's own forward-and-up plane.
+        body->addForce(troop.rotation() * launchForce(d, h), ForceMode::Force);
+    }
+    addArrowForce = false;
+}
+
+GameObject* spawnArrow(GameObject& owner, const TemplateRef& projectile, ObjectRef arrowSpawner) {
+    GameObject* at = arrowSpawner.get();
+    if (!at) {
+        log::once("ranged-spawner:" + owner.name(), "ranged troop '{}' has no arrowSpawner; it cannot shoot",
+                  owner.name());
+        return nullptr;
+    }
+    GameObject* copy = owner.scene().spawn(projectile, at->position(), at->rotation());
+    if (!copy) return nullptr;
+    if (auto* a = copy->get<Arrow>()) a->arrowOwner = &owner;
+    else log::once("ranged-arrow:" + projectile.name, "projectile template '{}' has no Arrow", projectile.name);
+    return copy;
+}
+
+}  // namespace ranged
+
+void archer::fields(Fields& f) {
+    f.field("arrow", arrow);
+    f.field("arrowSpawner", arrowSpawner);
+    f.field("animationArrow", animationArrow);
+}
+
+void archer::start() {
+    animator = gameObject().get<Animator>();
+    if (!animator)
+        log::once("archer-animator:" + gameObject().name(), "archer '{}' has no Animator; it never shoots",
+                  gameObject().name());
+}
+
+void archer::update() {
+    Animator* a = animator.get();
+    if (!a) return;
+    if (ranged::shotDue(*a, shooting)) startSequence(shoot());
+    float mark = ranged::cycleMark(*a);
+    if (GameObject* hand = animationArrow.get()) hand->setActive(mark > ranged::kDrawMark && mark < ranged::kShotMark);
+}
+
+void archer::lateUpdate() { ranged::lateLaunch(gameObject(), addArrowForce, newArrow, arrowSpawner, shootingForce); }
+
+Sequence archer::shoot() {
+    shooting = true;
+    if (GameObject* copy = ranged::spawnArrow(gameObject(), arrow, arrowSpawner)) {
+        newArrow = copy;
+        addArrowForce = true;
+    }
+    co_await wait(ranged::kLatch);
+    shooting = false;
+}
+
+}  // namespace bf

@@ -1,0 +1,61 @@
+#pragma once
+// A bowman: beside its Character, it watches the attack animation and near
+// the end of every attack cycle looses an arrow at the troop's enemy (or its
+// castle). The arrow deals no damage; Character does.
+//
+// Also home of the launch that archer and shooter share: the late step's
+// aim and force, in the `ranged` functions below.
+#include "platform/engine/behaviour.h"
+
+namespace bf {
+
+class Animator;
+class Character;
+
+namespace ranged {
+
+// The cycle mark: the fraction of the attack state's normalized time.
+float cycleMark(const Animator& a);
+// The shot trigger: "Attacking", mark at least 0.95, no shot running.
+bool shotDue(const Animator& a, bool shooting);
+// The launch force in the troop's own axes (sideways, up, forward) for an
+// aim point d away and h above the troop.
+Vec3 launchForce(float d, float h);
+// The late step of a ranged troop. Does nothing unless addArrowForce; then
+// aims by the troop's Character and pushes newArrow once. While the arrow,
+// the bow point or any aim is not live, addArrowForce stays set and the
+// launch is tried again next late step.
+void lateLaunch(GameObject& troop, bool& addArrowForce, ObjectRef newArrow, ObjectRef arrowSpawner,
+                float& shootingForce);
+// Spawns `projectile` at the bow point with `owner` as its arrowOwner; null
+// (logged) when the bow point or the template is missing.
+GameObject* spawnArrow(GameObject& owner, const TemplateRef& projectile, ObjectRef arrowSpawner);
+
+constexpr float kShotMark = 0.95f;
+constexpr float kDrawMark = 0.25f;
+constexpr float kLatch = 0.5f;  // longer than the frames between 0.95 and 1.0 of one cycle
+
+}  // namespace ranged
+
+class archer : public Behaviour {
+    BF_BEHAVIOUR(archer)
+public:
+    void fields(Fields& f) override;
+    void start() override;
+    void update() override;
+    void lateUpdate() override;
+
+    TemplateRef arrow;           // carries Arrow and a RigidBody
+    ObjectRef arrowSpawner;      // bow point
+    ObjectRef animationArrow;    // the arrow in the hand while the bow is drawn
+
+    bool shooting = false;
+    bool addArrowForce = false;
+    ObjectRef newArrow;
+    float shootingForce = 0;
+    ComponentRef<Animator> animator;
+
+    Sequence shoot();
+};
+
+}  // namespace bf

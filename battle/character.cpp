@@ -1,0 +1,342 @@
+#include "battle/character.h"
+
+#include <limits>
+
+#include "battle/castle.h"
+#include "battle/character_manager.h"
+#include "controls/mobile.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/templates.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/particle_effect.h"
+#include "platform/ui/slider.h"
+#include "shared/names.h"
+#include "shared/tags.h"
+
+namespace bf {
+
+namespace {
+
+constexpr const char* kAttacking = "Attacking";
+constexpr const char* kSpawning = "Spawning";
+// A live target this close is kept even when a nearer enemy shows up, so
+// that units do not flip between two foes standing side by side.
+constexpr float kKeepTargetDistance = 2.0f;
+// A walk order counts as done this much beyond the agent's stopping distance.
+constexpr float kArrivalMargin = 1.0f;
+// Archers stop this far short of a clicked point.
+constexpr float kArcherWalkStoppingDistance = 2.0f;
+constexpr float kDeathEffectHeight = 2.0f;
+
+// The template a unit came from, for messages: the nearest copy root above it.
+std::string templateName(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (const Template* t = p->sourceTemplate()) return "template '" + t->name() + "'";
+    return "placed in the scene";
+}
+
+}  // namespace
+
+void Character::fields(Fields& f) {
+    f.field("lives", lives);
+    f.field("damage", damage);
+    f.field("minAttackDistance", minAttackDistance);
+    f.field("castleStoppingDistance", castleStoppingDistance);
+    f.field("addGold", addGold);
+    f.field("attackTag", attackTag);
+    f.field("attackCastleTag", attackCastleTag);
+    f.field("dieParticles", dieParticles);
+    f.field("attackSound", attackSound);
+    f.field("wizard", wizard);
+    f.field("spawnEffect", spawnEffect);
+    f.field("skeleton", skeleton);
+    f.field("skeletonAmount", skeletonAmount);
+    f.field("newSkeletonsWaitTime", newSkeletonsWaitTime);
+}
+
+// Everything a unit needs from its template. One line names what is missing.
+bool Character::checkParts() {
+    GameObject& self = gameObject();
+    std::string missing;
+    auto lack = [&](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+
+    agent = self.get<NavAgent>();
+    if (!agent) lack("a NavAgent");
+    audio_ = self.get<AudioSource>();
+    if (!audio_) lack("an AudioSource");
+
+    std::vector<Animator*> found;
+    self.getAllInChildren<Animator>(found);
+    bool attacking = false;
+    for (Animator* a : found) attacking = attacking || a->hasParameter(kAttacking);
+    if (!attacking) lack("an Animator with \"Attacking\"");
+    if (wizard && (found.empty() || !found.front()->hasParameter(kSpawning)))
+        lack("\"Spawning\" on the first Animator (wizard)");
+
+    GameObject* h = self.child(names::kHealth);
+    GameObject* bar = h ? h->child(names::kHealthbar) : nullptr;
+    if (!h) lack("child \"Health\"");
+    else if (!bar) lack("child \"Healthbar\" under \"Health\"");
+    else if (!bar->get<Slider>()) lack("a Slider on \"Healthbar\"");
+    GameObject* marker = self.child(names::kSelectedObject);
+    if (!marker) lack("child \"selected object\"");
+
+    if (!missing.empty()) {
+        log::error("Character '{}' ({}) lacks {}: the unit stays inert", self.name(), templateName(self), missing);
+        return false;
+    }
+    animators.clear();
+    for (Animator* a : found) animators.emplace_back(a);
+    health = h;
+    healthbar = bar;
+    selectedObject = marker;
+    return true;
+}
+
+void Character::start() {
+    selected = false;
+    goingToClickedPos = false;
+    ready_ = checkParts();
+    if (!ready_) return;
+
+    health->setActive(false);
+    selectedObject->setActive(false);
+    healthSlider()->setMaxValue(lives);
+    startLives = lives;
+    defaultStoppingDistance = agent->stoppingDistance;
+
+    findClosestCastle();
+
+    if (GameObject* dust = gameObject().child(names::kDust)) dustEffect = dust->get<ParticleEffect>();
+    if (wizard) startSequence(spawnSkeletons());
+}
+
+void Character::update() {
+    if (!ready_) return;
+    GameObject& self = gameObject();
+    const float dt = engine().time().deltaTime;
+
+    // 1. Castle.
+    if (!castle.live()) findClosestCastle();
+
+    // 2. Health bar: shown from the first hurt on, turned away from the camera.
+    if (lives != startLives) {
+        if (GameObject* h = health.get()) {
+            h->setActive(true);
+            if (Camera* cam = Camera::main(scene()))
+                h->lookAt(self.position() * 2.0f - cam->gameObject().position());
+        }
+        if (Slider* s = healthSlider()) s->setValue(lives);
+    }
+
+    // 3. Selection marker, for the player's units only.
+    if (self.compareTag(tags::kKnight))
+        if (GameObject* m = selectedObject.get()) m->setActive(selected);
+
+    // 4.
+    findCurrentTarget();
+
+    // 5. Exactly one of: walk order, quarry in reach, march on the castle.
+    const Vec3 pos = self.position();
+    GameObject* target = currentTarget.get();
+    if (goingToClickedPos) {
+        if (distance(pos, targetPosition) < agent->stoppingDistance + kArrivalMargin) {
+            goingToClickedPos = false;
+            agent->stoppingDistance = defaultStoppingDistance;
+            if (!wizardSpawns) agent->resume();
+        }
+    } else if (target && distance(pos, target->position()) < minAttackDistance) {
+        const Vec3 tpos = target->position();
+        if (!wizardSpawns) agent->resume();
+        agent->setDestination(tpos);
+        if (distance(pos, tpos) <= agent->stoppingDistance) {
+            self.lookAt({tpos.x, pos.y, tpos.z});
+            for (size_t i = 0; i < animators.size(); ++i) {
+                audio_->playOneShot(attackSound);
+                if (Animator* a = animatorAt(i)) a->setBool(kAttacking, true);
+            }
+            if (Character* victim = target->get<Character>())
+                victim->lives -= dt * damage;
+            else
+                log::once("character-victim:" + target->name(), "'{}' is tagged '{}' but has no Character to strike",
+                          target->name(), target->tag());
+        } else if (!wizardSpawns) {
+            setAllAnimators(kAttacking, false);
+        }
+    } else {
+        if (!wizardSpawns) agent->resume();
+        agent->setDestination(castleAttackPosition);
+        Castle* c = nullptr;
+        if (GameObject* co = castle.get()) {
+            c = co->get<Castle>();
+            if (!c)
+                log::once("character-castle:" + co->name(), "'{}' is tagged '{}' but has no Castle to strike",
+                          co->name(), co->tag());
+        }
+        if (c && distance(pos, castleAttackPosition) <= castleStoppingDistance + c->size) {
+            agent->stop();
+            setAllAnimators(kAttacking, true);
+            c->lives -= dt * damage;
+        } else if (!wizardSpawns) {
+            agent->resume();
+            setAllAnimators(kAttacking, false);
+        }
+    }
+
+    // 6. Death. The removal waits for the end of the frame, so 7 and 8 still run.
+    if (lives < 1.0f) die();
+
+    // 7.
+    updateDust();
+
+    // 8.
+    checkForClickedPosition();
+}
+
+void Character::findClosestCastle() {
+    std::vector<GameObject*> found;
+    scene().findWithTag(attackCastleTag, found);
+    const Vec3 pos = gameObject().position();
+    float best = std::numeric_limits<float>::infinity();
+    for (GameObject* o : found) {
+        float d = distance(pos, o->position());
+        if (d < best) {  // everything the scene returns is live
+            castle = o;
+            best = d;
+        }
+    }
+    if (GameObject* c = castle.get()) castleAttackPosition = c->position();
+}
+
+void Character::findCurrentTarget() {
+    scene().findWithTag(attackTag, enemies);
+    const Vec3 pos = gameObject().position();
+    float best = std::numeric_limits<float>::infinity();
+    for (GameObject* e : enemies) {
+        float d = distance(pos, e->position());
+        if (!(d < best)) continue;
+        best = d;
+        // Replaced at every new best, judged by whatever is held at that moment.
+        GameObject* held = currentTarget.get();
+        if (!held || distance(pos, held->position()) > kKeepTargetDistance) currentTarget = e;
+    }
+}
+
+void Character::checkForClickedPosition() {
+    if (!selected) return;
+    Input& in = engine().input();
+    const bool touch = scene().find(names::kMobile) != nullptr;
+    const bool desktopOrder = in.buttonPressed(PointerButton::Secondary) && !touch;
+    const bool touchOrder = in.buttonPressed(PointerButton::Primary) && touch && Mobile::selectionModeMove;
+    if (!desktopOrder && !touchOrder) return;
+
+    Camera* cam = Camera::main(scene());
+    if (!cam) {
+        log::once("character-no-camera", "no main camera: walk orders cannot be given");
+        return;
+    }
+    Ray ray = cam->screenPointToRay(in.pointer());
+    RaycastHit hit;
+    if (!scene().physics().raycast(ray.origin, ray.direction, hit)) return;
+    if (!hit.object || !hit.object->compareTag(tags::kBattleGround)) return;
+
+    agent->resume();  // even while a wizard is raising skeletons
+    agent->setDestination(hit.point);
+    targetPosition = hit.point;
+    goingToClickedPos = true;
+    if (gameObject().get("archer")) agent->stoppingDistance = kArcherWalkStoppingDistance;
+    setAllAnimators(kAttacking, false);
+    if (GameObject* marker = CharacterManager::target.get()) {
+        marker->setPosition(hit.point);
+        marker->setActive(true);
+    }
+}
+
+Sequence Character::spawnSkeletons() {
+    if (ParticleEffect* e = spawnParticles()) e->stop();
+    for (;;) {
+        while (firstAnimatorBool(kAttacking) || quarryInReach()) co_await wait(newSkeletonsWaitTime);
+
+        wizardSpawns = true;
+        agent->stop();
+        if (Animator* a = animatorAt(0)) a->setBool(kSpawning, true);
+        co_await wait(0.5);
+
+        if (ParticleEffect* e = spawnParticles()) e->play();
+        // A batch spreads over 2 seconds whatever its size.
+        for (int i = 0; i < skeletonAmount; ++i) {
+            spawnSkeleton();
+            co_await wait(2.0 / skeletonAmount);
+        }
+        if (ParticleEffect* e = spawnParticles()) e->stop();
+        co_await wait(0.5);
+
+        wizardSpawns = false;
+        if (Animator* a = animatorAt(0)) a->setBool(kSpawning, false);
+        co_await wait(newSkeletonsWaitTime);
+    }
+}
+
+void Character::spawnSkeleton() {
+    Random& rnd = engine().random();
+    const float r1 = rnd.range(1.0f, 2.0f);
+    const float r2 = rnd.range(-0.5f, 0.5f);
+    const Vec3 p = gameObject().position();
+    scene().spawn(skeleton, {p.x + r1, p.y, p.z + r2}, Quat::identity());
+}
+
+void Character::die() {
+    GameObject& self = gameObject();
+    const Vec3 p = self.position();
+    GameObject* manager = scene().find(names::kManager);
+    if (!manager) log::once("character-no-manager", "no 'Manager' object: death effects stay at the scene root");
+    if (dieParticles) scene().spawn(dieParticles, {p.x, p.y + kDeathEffectHeight, p.z}, self.rotation(), manager);
+    CharacterManager::gold += addGold;  // whatever the unit's side
+    scene().remove(&self);
+}
+
+void Character::updateDust() {
+    ParticleEffect* dust = dustEffect.get();
+    if (!dust) return;
+    const bool attacking = firstAnimatorBool(kAttacking);
+    if (!attacking && !dust->isPlaying()) dust->play();
+    else if (attacking && dust->isPlaying()) dust->stop();
+}
+
+bool Character::quarryInReach() const {
+    GameObject* t = currentTarget.get();
+    return t && distance(gameObject().position(), t->position()) < minAttackDistance;
+}
+
+Animator* Character::animatorAt(size_t i) const { return i < animators.size() ? animators[i].get() : nullptr; }
+
+void Character::setAllAnimators(const char* parameter, bool value) {
+    for (auto& a : animators)
+        if (Animator* an = a.get()) an->setBool(parameter, value);
+}
+
+bool Character::firstAnimatorBool(const char* parameter) const {
+    Animator* a = animatorAt(0);
+    return a && a->getBool(parameter);
+}
+
+Slider* Character::healthSlider() const {
+    GameObject* bar = healthbar.get();
+    return bar ? bar->get<Slider>() : nullptr;
+}
+
+ParticleEffect* Character::spawnParticles() const {
+    GameObject* o = spawnEffect.get();
+    return o ? o->get<ParticleEffect>() : nullptr;
+}
+
+}  // namespace bf

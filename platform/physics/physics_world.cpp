@@ -1,0 +1,550 @@
+#include "platform/physics/physics_world.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_internal.h"
+#include "platform/physics/rigid_body.h"
+
+namespace bf {
+
+using phys::Body;
+using phys::Contact;
+using phys::PendingContact;
+using phys::Proxy;
+using phys::toBt;
+using phys::toQuat;
+using phys::toVec;
+
+namespace {
+
+// Closer than this counts as touching (Bullet reports near misses too).
+constexpr float kTouchDistance = 1e-3f;
+// The stand-in shape of a body whose object has no collider.
+constexpr float kBareBodyRadius = 0.1f;
+constexpr float kMinDimension = 1e-3f;
+
+Vec3 absVec(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+float safeMass(const RigidBody& b) {
+    if (b.mass > 0 && std::isfinite(b.mass)) return b.mass;
+    log::once("body-mass:" + b.gameObject().name(), "RigidBody on '{}': mass {} is not positive; using 1",
+              b.gameObject().name(), b.mass);
+    return 1.0f;
+}
+
+Proxy* proxyOf(const btCollisionObject* co) {
+    return co && co->getUserIndex() == phys::kProxyTag ? static_cast<Proxy*>(co->getUserPointer()) : nullptr;
+}
+
+Proxy* proxyOf(const btBroadphaseProxy* bp) { return proxyOf(static_cast<const btCollisionObject*>(bp->m_clientObject)); }
+
+bool reportable(const GameObject* o) { return o && !o->removing() && o->activeInHierarchy(); }
+
+// The nearest hit among colliders that take part in ray casts.
+struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    bool needsCollision(btBroadphaseProxy* bp) const override {
+        const Proxy* p = proxyOf(bp);
+        return p && !p->collider->isTrigger && p->collider->raycastTarget && !p->object->removing();
+    }
+};
+
+// Other objects' colliders a trigger may touch.
+bool touchable(const Proxy& self, const btBroadphaseProxy* bp) {
+    const Proxy* p = proxyOf(bp);
+    return p && p != &self && p->object != self.object && !p->object->removing();
+}
+
+struct TouchCollector : btCollisionWorld::ContactResultCallback {
+    TouchCollector(const Proxy& s, std::vector<Proxy*>& o) : self(s), out(o) {}
+    bool needsCollision(btBroadphaseProxy* bp) const override { return touchable(self, bp); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > kTouchDistance) return 0;
+        const btCollisionObject* other =
+            w0->getCollisionObject() == &self.co ? w1->getCollisionObject() : w0->getCollisionObject();
+        if (Proxy* p = proxyOf(other)) out.push_back(p);
+        return 0;
+    }
+    const Proxy& self;
+    std::vector<Proxy*>& out;
+};
+
+// Everything a fast trigger passed through since its last test, so that a
+// bullet covering two units in a frame still meets a unit in between.
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+    SweepCollector(const Proxy& s, std::vector<Proxy*>& o) : self(s), out(o) {}
+    bool needsCollision(btBroadphaseProxy* bp) const override { return touchable(self, bp); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        if (Proxy* p = proxyOf(r.m_hitCollisionObject)) out.push_back(p);
+        return m_closestHitFraction;  // keep every hit, not just the nearest
+    }
+    const Proxy& self;
+    std::vector<Proxy*>& out;
+};
+
+}  // namespace
+
+// Shapes ----------------------------------------------------------------------
+
+phys::ShapeBuild phys::buildShape(const Collider& c, Vec3 lossyScale) {
+    ShapeBuild b;
+    const Vec3 s = absVec(lossyScale);
+    b.offset = scale(lossyScale, c.center);
+    auto positive = [&](float v, const char* what) {
+        if (v >= kMinDimension && std::isfinite(v)) return v;
+        log::once(std::string("collider-size:") + what + c.gameObject().name(), "{} on '{}': {} {} is too small",
+                  c.typeName(), c.gameObject().name(), what, v);
+        return kMinDimension;
+    };
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+        Vec3 he = scale(absVec(box->size) * 0.5f, s);
+        he = {positive(he.x, "size"), positive(he.y, "size"), positive(he.z, "size")};
+        auto shape = std::make_unique<btBoxShape>(toBt(he));
+        b.minHalfExtent = std::min({he.x, he.y, he.z});
+        // The default margin would eat small boxes from the inside.
+        shape->setMargin(std::min(0.04f, b.minHalfExtent * 0.2f));
+        b.shape = std::move(shape);
+    } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+        float r = positive(sphere->radius * std::max({s.x, s.y, s.z}), "radius");
+        b.shape = std::make_unique<btSphereShape>(r);
+        b.minHalfExtent = r;
+    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+        float r = positive(cap->radius * std::max(s.x, s.z), "radius");
+        float h = cap->height * s.y;
+        b.shape = std::make_unique<btCapsuleShape>(r, std::max(0.0f, h - 2 * r));
+        b.minHalfExtent = r;
+    } else if (auto* ground = dynamic_cast<const GroundCollider*>(&c)) {
+        b.heights = ground->heights();
+        const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(b.heights.size()))));
+        const int cells = n - 1;
+        auto [lo, hi] = std::minmax_element(b.heights.begin(), b.heights.end());
+        float minH = *lo, maxH = *hi;
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(n, n, b.heights.data(), minH, maxH, 1, false);
+        float sx = positive(ground->size.x, "size") / cells, sz = positive(ground->size.y, "size") / cells;
+        shape->setLocalScaling({sx * s.x, std::max(s.y, kMinDimension), sz * s.z});
+        // Bullet centres a heightfield on the middle of its height range.
+        b.offset += Vec3{0, (minH + maxH) * 0.5f * lossyScale.y, 0};
+        b.shape = std::move(shape);
+    } else {
+        log::once(std::string("collider-kind:") + c.typeName(), "{}: unknown collider kind; using a small sphere",
+                  c.typeName());
+        b.shape = std::make_unique<btSphereShape>(kBareBodyRadius);
+        b.minHalfExtent = kBareBodyRadius;
+    }
+    return b;
+}
+
+// World -------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl() {
+    // Proxies that never move keep their bounds; moved ones are updated by hand.
+    world.setForceUpdateAllAabbs(false);
+    world.setGravity({0, 0, 0});  // each body carries its own gravity
+}
+
+PhysicsWorld::Impl::~Impl() {
+    // Objects kept across a scene load outlive this world: they must not
+    // point into it.
+    for (auto& p : proxies) {
+        world.removeCollisionObject(&p->co);
+        p->collider->physicsHandle = nullptr;
+        p->collider->world = nullptr;
+    }
+    for (auto& b : bodies) {
+        if (b->rb) world.removeRigidBody(b->rb.get());
+        b->body->physicsHandle = nullptr;
+        b->body->world = nullptr;
+    }
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::setGravity(Vec3 g) {
+    gravity_ = g;
+    impl_->gravity = g;
+}
+
+void PhysicsWorld::Impl::placeProxy(Proxy& p, Vec3 pos, Quat rot) {
+    p.pos = pos;
+    p.rot = rot;
+    p.co.setWorldTransform(btTransform(toBt(rot), toBt(pos + rot * p.build.offset)));
+    if (p.co.getBroadphaseHandle()) world.updateSingleAabb(&p.co);
+}
+
+static bool hasBody(const GameObject& o, const PhysicsWorld* w) {
+    auto* b = o.get<RigidBody>();
+    return b && b->physicsHandle && b->world == w;
+}
+
+void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
+    if (p.co.getBroadphaseHandle()) world.removeCollisionObject(&p.co);
+    p.scale = p.object->lossyScale();
+    p.build = phys::buildShape(*p.collider, p.scale);
+    p.co.setCollisionShape(p.build.shape.get());
+    p.solid = !p.collider->isTrigger && !hasBody(*p.object, owner);
+    int flags = dynamic_cast<GroundCollider*>(p.collider) ? btCollisionObject::CF_STATIC_OBJECT
+                                                          : btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (!p.solid) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    p.co.setCollisionFlags(flags);
+    p.co.setUserIndex(phys::kProxyTag);
+    p.co.setUserPointer(&p);
+    // Not simulated: Bullet leaves its bounds alone, placeProxy updates them.
+    p.co.forceActivationState(ISLAND_SLEEPING);
+    placeProxy(p, p.object->position(), p.object->rotation());
+    if (p.solid) world.addCollisionObject(&p.co, phys::kSolidGroup, phys::kBodyGroup);
+    else world.addCollisionObject(&p.co, phys::kQueryGroup, 0);
+}
+
+void PhysicsWorld::Impl::addBodyToWorld(Body& b) {
+    int mask = 0;
+    if (b.responds) mask = b.kinematic ? phys::kBodyGroup : (phys::kBodyGroup | phys::kSolidGroup);
+    world.addRigidBody(b.rb.get(), phys::kBodyGroup, mask);
+}
+
+void PhysicsWorld::Impl::rebuildBody(Body& b) {
+    RigidBody& rbc = *b.body;
+    GameObject& o = *b.object;
+    const bool kinematic = rbc.isKinematic;
+    Vec3 linear = rbc.velocity_;
+    btVector3 angular(0, 0, 0);
+    if (b.rb) {
+        if (!b.kinematic) {
+            linear = toVec(b.rb->getLinearVelocity());
+            angular = b.rb->getAngularVelocity();
+            // Stopped on the way into kinematic: it reports what is set on it.
+            if (kinematic) linear = {};
+        }
+        world.removeRigidBody(b.rb.get());
+    }
+    // The object's pose is the body's (pullBodies wrote it there) unless
+    // game code moved the object since, and then that move wins.
+    const btTransform pose(toBt(o.rotation()), toBt(o.position()));
+
+    // The shape: the first solid collider of the object, else its first
+    // trigger (a body that only ever passes through), else a small sphere.
+    const Collider* source = nullptr;
+    for (const auto& beh : o.behaviours()) {
+        auto* c = dynamic_cast<const Collider*>(beh.get());
+        if (!c || !c->physicsHandle || c->world != owner) continue;
+        if (!c->isTrigger) {
+            source = c;
+            break;
+        }
+        if (!source) source = c;
+    }
+    b.scale = o.lossyScale();
+    b.responds = !source || !source->isTrigger;
+    if (source) b.build = phys::buildShape(*source, b.scale);
+    if (!source || !b.build.shape->isConvex()) {
+        if (source)
+            log::once("body-shape:" + o.name(), "RigidBody on '{}': a {} cannot move; using a small sphere", o.name(),
+                      source->typeName());
+        b.build = {};
+        b.build.shape = std::make_unique<btSphereShape>(kBareBodyRadius);
+        b.build.minHalfExtent = kBareBodyRadius;
+    }
+    while (b.compound.getNumChildShapes() > 0) b.compound.removeChildShapeByIndex(0);
+    btTransform local;
+    local.setIdentity();
+    local.setOrigin(toBt(b.build.offset));
+    b.compound.addChildShape(local, b.build.shape.get());
+
+    const float mass = kinematic ? 0.0f : safeMass(rbc);
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic) b.compound.calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &b.compound, inertia);
+    info.m_startWorldTransform = pose;
+    b.rb = std::make_unique<btRigidBody>(info);
+    int flags = b.rb->getCollisionFlags();
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (!b.responds) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    b.rb->setCollisionFlags(flags);
+    b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.rb->setActivationState(DISABLE_DEACTIVATION);
+    b.rb->setUserIndex(phys::kBodyTag);
+    b.rb->setUserPointer(&b);
+    if (!kinematic) {
+        b.rb->setLinearVelocity(toBt(linear));
+        b.rb->setAngularVelocity(angular);
+        b.rb->setGravity(toBt(rbc.useGravity ? gravity : Vec3{}));
+        // Fast, small bodies (arrows) must not pass through the ground.
+        b.rb->setCcdMotionThreshold(b.build.minHalfExtent);
+        b.rb->setCcdSweptSphereRadius(b.build.minHalfExtent * 0.5f);
+    }
+    rbc.velocity_ = linear;
+    b.kinematic = kinematic;
+    b.appliedMass = kinematic ? 0.0f : rbc.mass;
+    b.writtenPos = o.position();
+    b.writtenRot = o.rotation();
+    addBodyToWorld(b);
+}
+
+void PhysicsWorld::Impl::refreshObject(GameObject& o) {
+    const bool body = hasBody(o, owner);
+    for (const auto& beh : o.behaviours()) {
+        auto* c = dynamic_cast<Collider*>(beh.get());
+        if (!c || !c->physicsHandle || c->world != owner) continue;
+        auto* p = static_cast<Proxy*>(c->physicsHandle);
+        if (p->solid != (!c->isTrigger && !body)) rebuildProxy(*p);
+    }
+    if (body) rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+}
+
+void PhysicsWorld::add(Collider* c) {
+    if (!c || c->physicsHandle) return;
+    auto p = std::make_unique<Proxy>();
+    p->collider = c;
+    p->object = &c->gameObject();
+    p->id = impl_->nextId++;
+    p->index = impl_->proxies.size();
+    c->physicsHandle = p.get();
+    c->world = this;
+    impl_->rebuildProxy(*p);
+    p->swept = p->co.getWorldTransform();
+    GameObject& o = *p->object;
+    impl_->proxies.push_back(std::move(p));
+    if (hasBody(o, this)) impl_->rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+}
+
+void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
+    const uint64_t id = p->id;
+    std::erase_if(touching, [id](const Contact& k) { return k.a == id || k.b == id; });
+    world.removeCollisionObject(&p->co);
+    p->collider->physicsHandle = nullptr;
+    GameObject& o = *p->object;
+    size_t i = p->index;
+    if (i + 1 != proxies.size()) {
+        proxies[i] = std::move(proxies.back());
+        proxies[i]->index = i;
+    }
+    proxies.pop_back();  // p is gone from here on
+    if (refresh && hasBody(o, owner)) rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+}
+
+void PhysicsWorld::remove(Collider* c) {
+    if (c && c->physicsHandle && c->world == this) impl_->removeProxy(static_cast<Proxy*>(c->physicsHandle), true);
+}
+
+void PhysicsWorld::refresh(Collider* c) {
+    if (!c || !c->physicsHandle || c->world != this) return;
+    impl_->rebuildProxy(*static_cast<Proxy*>(c->physicsHandle));
+    impl_->refreshObject(c->gameObject());
+}
+
+void PhysicsWorld::add(RigidBody* b) {
+    if (!b || b->physicsHandle) return;
+    auto body = std::make_unique<Body>();
+    body->body = b;
+    body->object = &b->gameObject();
+    body->index = impl_->bodies.size();
+    b->physicsHandle = body.get();
+    b->world = this;
+    Body& raw = *body;
+    impl_->bodies.push_back(std::move(body));
+    impl_->refreshObject(*raw.object);  // also builds the body
+}
+
+void PhysicsWorld::Impl::removeBody(Body* b, bool refresh) {
+    RigidBody& rbc = *b->body;
+    if (b->rb) {
+        if (!b->kinematic) rbc.velocity_ = toVec(b->rb->getLinearVelocity());
+        world.removeRigidBody(b->rb.get());
+    }
+    rbc.physicsHandle = nullptr;
+    GameObject& o = *b->object;
+    size_t i = b->index;
+    if (i + 1 != bodies.size()) {
+        bodies[i] = std::move(bodies.back());
+        bodies[i]->index = i;
+    }
+    bodies.pop_back();
+    if (refresh) refreshObject(o);  // its colliders stop dynamic bodies again
+}
+
+void PhysicsWorld::remove(RigidBody* b) {
+    if (b && b->physicsHandle && b->world == this) impl_->removeBody(static_cast<Body*>(b->physicsHandle), true);
+}
+
+// Stepping ----------------------------------------------------------------------
+
+void PhysicsWorld::Impl::syncProxies() {
+    for (auto& up : proxies) {
+        Proxy& p = *up;
+        const GameObject& o = *p.object;
+        if (o.lossyScale() != p.scale) {
+            rebuildProxy(p);
+            continue;
+        }
+        Vec3 pos = o.position();
+        Quat rot = o.rotation();
+        if (pos != p.pos || rot != p.rot) placeProxy(p, pos, rot);
+    }
+}
+
+void PhysicsWorld::Impl::pushPoses() {
+    syncProxies();
+    for (auto& up : bodies) {
+        Body& b = *up;
+        RigidBody& rbc = *b.body;
+        const GameObject& o = *b.object;
+        if (rbc.isKinematic != b.kinematic || o.lossyScale() != b.scale ||
+            (!b.kinematic && rbc.mass != b.appliedMass))
+            rebuildBody(b);
+        const Vec3 pos = o.position();
+        const Quat rot = o.rotation();
+        if (b.kinematic) {
+            // Follows its object, wherever its parents took it.
+            b.rb->setWorldTransform(btTransform(toBt(rot), toBt(pos)));
+            rbc.pendingForce = {};
+            continue;
+        }
+        if (pos != b.writtenPos || rot != b.writtenRot) {
+            // Game code moved the object: the body jumps there.
+            btTransform t(toBt(rot), toBt(pos));
+            b.rb->setWorldTransform(t);
+            b.rb->setInterpolationWorldTransform(t);
+            world.updateSingleAabb(b.rb.get());
+        }
+        b.rb->setGravity(toBt(rbc.useGravity ? gravity : Vec3{}));
+        if (rbc.pendingForce != Vec3{}) {
+            b.rb->applyCentralForce(toBt(rbc.pendingForce));
+            rbc.pendingForce = {};
+        }
+    }
+}
+
+void PhysicsWorld::Impl::pullBodies() {
+    for (auto& up : bodies) {
+        Body& b = *up;
+        if (b.kinematic) continue;
+        const btTransform& t = b.rb->getWorldTransform();
+        GameObject& o = *b.object;
+        o.setPose(toVec(t.getOrigin()), toQuat(t.getRotation()));
+        b.writtenPos = o.position();
+        b.writtenRot = o.rotation();
+    }
+}
+
+void PhysicsWorld::Impl::findContacts(std::vector<PendingContact>& out) {
+    std::vector<Proxy*> hits;
+    for (auto& up : proxies) {
+        Proxy& p = *up;
+        if (!p.collider->isTrigger || p.object->removing()) continue;
+        hits.clear();
+        TouchCollector touch(p, hits);
+        world.contactTest(&p.co, touch);
+        const btTransform& now = p.co.getWorldTransform();
+        auto* convex = dynamic_cast<btConvexShape*>(p.build.shape.get());
+        if (convex && now.getOrigin().distance(p.swept.getOrigin()) > p.build.minHalfExtent * 0.5f) {
+            SweepCollector sweep(p, hits);
+            world.convexSweepTest(convex, p.swept, now, sweep);
+        }
+        p.swept = now;
+        for (Proxy* q : hits) {
+            PendingContact c;
+            bool first = p.id < q->id;
+            const Proxy& a = first ? p : *q;
+            const Proxy& b = first ? *q : p;
+            c.key = {a.id, b.id};
+            c.ca = a.collider;
+            c.cb = b.collider;
+            c.oa = ObjectRef(a.object);
+            c.ob = ObjectRef(b.object);
+            out.push_back(c);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const PendingContact& x, const PendingContact& y) { return x.key < y.key; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const PendingContact& x, const PendingContact& y) { return x.key == y.key; }),
+              out.end());
+    std::vector<Contact> now;
+    now.reserve(out.size());
+    for (const PendingContact& c : out) now.push_back(c.key);
+    // Only pairs that were not touching at the last test are news.
+    std::erase_if(out, [&](const PendingContact& c) {
+        return std::binary_search(touching.begin(), touching.end(), c.key);
+    });
+    touching = std::move(now);
+}
+
+void PhysicsWorld::Impl::dispatch(const std::vector<PendingContact>& pending) {
+    // Handlers may remove, move, switch off or reparent anything: every call
+    // re-checks that both objects and both colliders are still there.
+    auto still = [this](Collider* c, const ObjectRef& ref, uint64_t id) {
+        GameObject* o = ref.get();
+        if (!reportable(o)) return false;
+        auto* p = static_cast<Proxy*>(c->physicsHandle);  // c lives as long as its object
+        return p && c->world == owner && p->id == id;
+    };
+    auto tell = [&](Collider* self, const ObjectRef& selfRef, uint64_t selfId, Collider* other,
+                    const ObjectRef& otherRef, uint64_t otherId) {
+        for (size_t i = 0;; ++i) {
+            if (!still(self, selfRef, selfId) || !still(other, otherRef, otherId)) return;
+            GameObject* s = selfRef.get();
+            if (i >= s->behaviours().size()) return;
+            s->behaviours()[i]->onTriggerEnter(*otherRef.get());
+        }
+    };
+    for (const PendingContact& c : pending) {
+        tell(c.ca, c.oa, c.key.a, c.cb, c.ob, c.key.b);
+        tell(c.cb, c.ob, c.key.b, c.ca, c.oa, c.key.a);
+    }
+}
+
+void PhysicsWorld::step(float dt) {
+    if (!(dt > 0) || !std::isfinite(dt)) return;
+    Impl& w = *impl_;
+    w.pushPoses();
+    if (!w.bodies.empty()) {
+        w.world.stepSimulation(dt, 0);
+        w.pullBodies();
+        w.syncProxies();
+    }
+    std::vector<PendingContact> pending;
+    w.findContacts(pending);
+    w.dispatch(pending);
+}
+
+// Ray casts ---------------------------------------------------------------------
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance) {
+    hit = {};
+    Impl& w = *impl_;
+    if (w.proxies.empty()) return false;
+    Vec3 dir = direction.normalized();
+    if (dir.sqrLength() == 0 || !std::isfinite(origin.x + origin.y + origin.z) || !(maxDistance > 0)) {
+        log::once("raycast-bad", "raycast with origin ({}, {}, {}), direction ({}, {}, {}), length {}: ignored",
+                  origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, maxDistance);
+        return false;
+    }
+    // An endless ray ends just beyond the farthest corner of the world.
+    btVector3 lo, hi;
+    w.broadphase.getBroadphaseAabb(lo, hi);
+    Vec3 far{std::max(std::fabs(lo.x() - origin.x), std::fabs(hi.x() - origin.x)),
+             std::max(std::fabs(lo.y() - origin.y), std::fabs(hi.y() - origin.y)),
+             std::max(std::fabs(lo.z() - origin.z), std::fabs(hi.z() - origin.z))};
+    float length = std::min(maxDistance, far.length() + 1.0f);
+    btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+    RayFilter ray(from, to);
+    w.world.rayTest(from, to, ray);
+    if (!ray.hasHit()) return false;
+    const Proxy* p = proxyOf(ray.m_collisionObject);
+    if (!p) return false;
+    hit.object = p->object;
+    hit.collider = p->collider;
+    hit.point = toVec(ray.m_hitPointWorld);
+    hit.normal = toVec(ray.m_hitNormalWorld).normalized();
+    hit.distance = ray.m_closestHitFraction * length;
+    return true;
+}
+
+}  // namespace bf

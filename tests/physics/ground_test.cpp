@@ -1,0 +1,97 @@
+#include <cmath>
+
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "tests/physics/physics_fixture.h"
+
+namespace bf::test {
+namespace {
+
+class GroundTest : public PhysicsTest {
+protected:
+    GroundCollider* ground(Vec3 pos, int seed = 3) {
+        auto* g = shape<GroundCollider>("Battle ground", pos, [&](GroundCollider& c) {
+            c.size = {40, 30};
+            c.cells = 20;
+            c.relief = 2;
+            c.reliefSeed = seed;
+        });
+        world.wake(&g->gameObject());
+        return g;
+    }
+};
+
+TEST_F(GroundTest, ReliefIsGentleBoundedAndSeeded) {
+    GroundCollider* g = ground({});
+    const auto& h = g->heights();
+    ASSERT_EQ(h.size(), 21u * 21u);
+    auto [lo, hi] = std::minmax_element(h.begin(), h.end());
+    EXPECT_NEAR(*lo, 0, 1e-5);
+    EXPECT_NEAR(*hi, 2, 1e-5);
+    // No step between neighbours steeper than a gentle slope (cells are 2 by 1.5).
+    for (int z = 0; z <= 20; ++z)
+        for (int x = 0; x < 20; ++x) EXPECT_LT(std::fabs(h[z * 21 + x + 1] - h[z * 21 + x]) / 2.0f, 0.5f);
+
+    std::vector<float> same = h;
+    g->rebuildHeights();
+    EXPECT_EQ(g->heights(), same);
+    g->reliefSeed = 4;
+    g->rebuildHeights();
+    EXPECT_NE(g->heights(), same);
+    g->relief = 0;
+    g->rebuildHeights();
+    EXPECT_EQ(*std::max_element(g->heights().begin(), g->heights().end()), 0.0f);
+}
+
+TEST_F(GroundTest, DownwardRayMeetsHeightAt) {
+    const Vec3 pos{5, 1, -3};
+    const Quat rot = Quat::euler(0, 30, 0);
+    GroundCollider* g = ground(pos);
+    g->gameObject().setRotation(rot);
+    world.step();
+    const float half = 0.05f;  // the ray meets triangles, heightAt is bilinear
+    Random rng(11);
+    for (int i = 0; i < 40; ++i) {
+        // Every fourth point on a grid vertex, where both must agree exactly.
+        bool vertex = i % 4 == 0;
+        float lx = vertex ? rng.rangeInt(0, 21) * 2.0f - 20 : rng.range(-19.5f, 19.5f);
+        float lz = vertex ? rng.rangeInt(0, 21) * 1.5f - 15 : rng.range(-14.5f, 14.5f);
+        Vec3 expected = pos + rot * Vec3{lx, g->heightAt(lx, lz), lz};
+        RaycastHit hit;
+        ASSERT_TRUE(physics().raycast({expected.x, 50, expected.z}, {0, -1, 0}, hit));
+        EXPECT_EQ(hit.object, &g->gameObject());
+        EXPECT_NEAR(hit.point.y, expected.y, vertex ? 1e-3f : half) << lx << ", " << lz;
+        EXPECT_NEAR(hit.distance, 50 - hit.point.y, 1e-3);
+        EXPECT_GT(hit.normal.y, 0.9f);
+    }
+    // Off the ground there is nothing to hit.
+    RaycastHit hit;
+    EXPECT_FALSE(physics().raycast({pos.x + 60, 50, pos.z}, {0, -1, 0}, hit));
+}
+
+TEST_F(GroundTest, HeightsLayoutAndBadFields) {
+    GroundCollider* g = ground({});
+    const auto& h = g->heights();
+    // Row by row along z, x fastest; corners of the local area.
+    EXPECT_FLOAT_EQ(g->heightAt(-20, -15), h[0]);
+    EXPECT_FLOAT_EQ(g->heightAt(20, -15), h[20]);
+    EXPECT_FLOAT_EQ(g->heightAt(-20, 15), h[20 * 21]);
+    EXPECT_FLOAT_EQ(g->heightAt(-18, -13.5f), h[21 + 1]);
+    // Beyond the edge the border height goes on.
+    EXPECT_FLOAT_EQ(g->heightAt(-100, -15), h[0]);
+
+    // Damaged data: no crash, a warning, still a usable ground.
+    auto* bad = shape<GroundCollider>("Bad", {200, 0, 0}, [](GroundCollider& c) {
+        c.cells = -4;
+        c.size = {10, 10};
+    });
+    world.wake(&bad->gameObject());
+    EXPECT_TRUE(log::contains("cells -4"));
+    EXPECT_EQ(bad->heights().size(), 4u);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast({200, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.object, &bad->gameObject());
+}
+
+}  // namespace
+}  // namespace bf::test
