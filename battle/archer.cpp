@@ -5,6 +5,7 @@
 #include "battle/arrow.h"
 #include "battle/character.h"
 #include "platform/anim/animator.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
@@ -95,7 +96,11 @@ Sequence archer::shoot() {
         newArrow = copy;
         addArrowForce = true;
     }
-    co_await wait(ranged::kLatch);
+    // Counted from this frame's clock: a plain wait begun in a per-frame step
+    // is measured from the previous frame and would free the latch a frame early.
+    const double until = engine().time().time + ranged::kLatch;
+    do co_await nextFrame();
+    while (engine().time().time + 1e-6 < until);
     shooting = false;
 }
 

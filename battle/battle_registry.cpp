@@ -20,6 +20,8 @@ void registerBattleBehaviours(Registry& r) {
     r.add<Arrow>();
     r.add<bulletHit>();
     r.add<EnemySpawner>();
+    r.add<CharacterManager>();
+    r.add<Manager>();
     // Process-wide values are declared once per process.
     static bool declared = [] {
         Manager::declareValues();

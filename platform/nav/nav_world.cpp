@@ -76,6 +76,15 @@ struct NavWorld::Impl {
     std::vector<NavObstacleShape> bakedObstacles;
     std::vector<NavAgent*> agents;
     std::vector<NavObstacle*> obstacles;
+    // What each obstacle looked like last frame, to notice one switched off
+    // with its object, moved or resized by code.
+    struct ObstacleLook {
+        bool on = false;
+        Vec3 position, scale, size, center;
+        Quat rotation;
+        bool operator==(const ObstacleLook&) const = default;
+    };
+    std::vector<ObstacleLook> looks;
     bool retryAll = false;  // the mesh changed: agents off it try again
 
     ~Impl() { freeMesh(); }
@@ -110,6 +119,21 @@ struct NavWorld::Impl {
         for (NavObstacle* o : obstacles)
             if (o->activeAndEnabled() && !o->gameObject().removing()) out.push_back(obstacleShape(*o, s));
         return out;
+    }
+
+    static ObstacleLook look(const NavObstacle& o) {
+        const GameObject& g = o.gameObject();
+        return {o.activeAndEnabled() && !g.removing(), g.position(), g.lossyScale(), o.size, o.center, g.rotation()};
+    }
+
+    bool obstaclesLookDifferent() {
+        bool changed = false;
+        for (size_t i = 0; i < obstacles.size(); ++i)
+            if (ObstacleLook l = look(*obstacles[i]); !(l == looks[i])) {
+                looks[i] = l;
+                changed = true;
+            }
+        return changed;
     }
 
     bool buildTileAt(const NavBakeSettings& s, int tx, int tz) {
@@ -263,11 +287,29 @@ struct NavWorld::Impl {
         return true;
     }
 
+    // Out of the crowd but still known, to rejoin when switched on again.
+    void park(NavAgent& a) {
+        if (a.crowdIndex >= 0 && crowd) {
+            crowd->removeAgent(a.crowdIndex);
+            --inCrowd;
+        }
+        a.crowdIndex = -1;
+        a.velocity_ = {};
+        a.holding_ = false;
+        // Unlike an agent off the mesh, it tries to rejoin on its next step.
+        a.lastWritten_ = Vec3{INFINITY, INFINITY, INFINITY};
+    }
+
     // Before the crowd moves: follow code that moved the object, pick up
     // changed settings, and turn destinations, stops and resumes into
     // crowd requests.
     void prepare(NavAgent& a) {
         GameObject& o = a.gameObject();
+        if (!a.activeAndEnabled()) {
+            // Switched off without being told (a parent went inactive): park it.
+            if (a.crowdIndex >= 0) park(a);
+            return;
+        }
         if (a.crowdIndex < 0) {
             // Off the mesh: try again once the object was moved or the mesh changed.
             Vec3 p = o.position();
@@ -339,17 +381,18 @@ struct NavWorld::Impl {
         return d;
     }
 
-    // Packed against an agent that already stands at (nearly) the same point.
+    // The point is taken: a neighbour bound for (nearly) the same point
+    // already stands nearer to it.
     bool jammed(const NavAgent& a, const dtCrowdAgent& ag) const {
         Vec3 target = currentTarget(a);
-        Vec3 pos = toVec(ag.npos);
+        float mine = flatDistance(toVec(ag.npos), target);
         for (int i = 0; i < ag.nneis; ++i) {
             const dtCrowdAgent* nb = crowd->getAgent(ag.neis[i].idx);
             const auto* b = static_cast<const NavAgent*>(nb->params.userData);
             if (!b || b->standing_ == NavAgent::Standing::No || !b->hasDestination_) continue;
-            float reach = ag.params.radius + nb->params.radius;
-            if (flatDistance(currentTarget(*b), target) > reach) continue;
-            if (flatDistance(toVec(nb->npos), pos) <= reach + 0.25f) return true;
+            Vec3 theirs = currentTarget(*b);
+            if (flatDistance(theirs, target) > ag.params.radius + nb->params.radius) continue;
+            if (flatDistance(toVec(nb->npos), theirs) < mine) return true;
         }
         return false;
     }
@@ -490,8 +533,10 @@ bool NavWorld::bake(Scene& scene) {
         return false;
     }
     m.makeCrowd(std::max(kInitialCrowd, static_cast<int>(nextPow2(static_cast<unsigned>(m.agents.size())))));
-    for (NavAgent* a : m.agents)
-        if (a->activeAndEnabled()) m.place(*a, a->gameObject().position(), kPlaceExtents);
+    for (NavAgent* a : m.agents) {
+        a->targetRef_ = 0;  // a polygon of the old mesh may name another one now
+        if (a->activeAndEnabled() && m.crowd) m.place(*a, a->gameObject().position(), kPlaceExtents);
+    }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log::info("navigation mesh baked: {} tiles, {} obstacles, {} ms", built, m.bakedObstacles.size(), ms);
     return true;
@@ -499,6 +544,7 @@ bool NavWorld::bake(Scene& scene) {
 
 void NavWorld::update(Scene& scene, float dt) {
     Impl& m = *impl_;
+    if (m.obstaclesLookDifferent()) dirty_ = true;
     if (dirty_) {
         dirty_ = false;
         if (!m.mesh) {
@@ -542,8 +588,9 @@ void NavWorld::update(Scene& scene, float dt) {
         return;
     }
     if (dt <= 0) return;
-    for (size_t i = 0; i < m.agents.size(); ++i) m.prepare(*m.agents[i]);
+    for (size_t i = 0; i < m.agents.size() && m.crowd; ++i) m.prepare(*m.agents[i]);
     m.retryAll = false;
+    if (!m.crowd) return;
     m.crowd->update(dt, nullptr);
     for (size_t i = 0; i < m.agents.size(); ++i)
         if (m.agents[i]->crowdIndex >= 0) m.finish(*m.agents[i], dt);
@@ -584,7 +631,12 @@ float NavWorld::pathLength(Vec3 from, Vec3 to) const {
 
 void NavWorld::add(NavAgent* a) {
     Impl& m = *impl_;
-    if (!a || a->world == this) return;
+    if (!a) return;
+    if (a->world == this) {
+        if (a->crowdIndex < 0 && m.crowd && a->activeAndEnabled())
+            m.place(*a, a->gameObject().position(), kPlaceExtents);
+        return;
+    }
     if (a->world) a->world->remove(a);
     a->world = this;
     a->slot = static_cast<int>(m.agents.size());
@@ -618,12 +670,17 @@ void NavWorld::addObstacle(NavObstacle* o) {
     if (!o || o->world == this) return;
     o->world = this;
     impl_->obstacles.push_back(o);
+    impl_->looks.push_back(Impl::look(*o));
     dirty_ = true;
 }
 
 void NavWorld::removeObstacle(NavObstacle* o) {
     if (!o || o->world != this) return;
-    std::erase(impl_->obstacles, o);
+    auto& list = impl_->obstacles;
+    if (auto it = std::find(list.begin(), list.end(), o); it != list.end()) {
+        impl_->looks.erase(impl_->looks.begin() + (it - list.begin()));
+        list.erase(it);
+    }
     o->world = nullptr;
     dirty_ = true;
 }

@@ -63,6 +63,9 @@ struct Proxy {
     btCollisionObject co;
     Vec3 pos, scale{1, 1, 1};
     Quat rot;
+    // What the shape was built from; a change in the fields rebuilds it.
+    Vec3 builtHalfExtents, builtCenter;
+    bool builtTrigger = false;
     bool solid = false;
     btTransform swept;             // pose at the last trigger test
 };
@@ -72,7 +75,7 @@ struct Body {
     GameObject* object = nullptr;
     size_t index = 0;
     ShapeBuild build;
-    btCompoundShape compound{false, 1};
+    std::unique_ptr<btCompoundShape> compound;  // only for an off-centre shape
     std::unique_ptr<btRigidBody> rb;
     Vec3 scale{1, 1, 1};
     bool kinematic = false;

@@ -46,19 +46,22 @@ Proxy* proxyOf(const btBroadphaseProxy* bp) { return proxyOf(static_cast<const b
 
 bool reportable(const GameObject* o) { return o && !o->removing() && o->activeInHierarchy(); }
 
+// Hidden objects act as absent even before their colliders leave the world.
+bool present(const Proxy& p) { return !p.object->removing() && p.object->activeInHierarchy(); }
+
 // The nearest hit among colliders that take part in ray casts.
 struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
     bool needsCollision(btBroadphaseProxy* bp) const override {
         const Proxy* p = proxyOf(bp);
-        return p && !p->collider->isTrigger && p->collider->raycastTarget && !p->object->removing();
+        return p && !p->collider->isTrigger && p->collider->raycastTarget && present(*p);
     }
 };
 
 // Other objects' colliders a trigger may touch.
 bool touchable(const Proxy& self, const btBroadphaseProxy* bp) {
     const Proxy* p = proxyOf(bp);
-    return p && p != &self && p->object != self.object && !p->object->removing();
+    return p && p != &self && p->object != self.object && present(*p);
 }
 
 struct TouchCollector : btCollisionWorld::ContactResultCallback {
@@ -129,6 +132,8 @@ phys::ShapeBuild phys::buildShape(const Collider& c, Vec3 lossyScale) {
         auto shape = std::make_unique<btHeightfieldTerrainShape>(n, n, b.heights.data(), minH, maxH, 1, false);
         float sx = positive(ground->size.x, "size") / cells, sz = positive(ground->size.y, "size") / cells;
         shape->setLocalScaling({sx * s.x, std::max(s.y, kMinDimension), sz * s.z});
+        // Height ranges per block of cells: a ray skips the blocks it passes over.
+        shape->buildAccelerator(8);
         // Bullet centres a heightfield on the middle of its height range.
         b.offset += Vec3{0, (minH + maxH) * 0.5f * lossyScale.y, 0};
         b.shape = std::move(shape);
@@ -189,6 +194,9 @@ void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
     if (p.co.getBroadphaseHandle()) world.removeCollisionObject(&p.co);
     p.scale = p.object->lossyScale();
     p.build = phys::buildShape(*p.collider, p.scale);
+    p.builtHalfExtents = p.collider->halfExtents();
+    p.builtCenter = p.collider->center;
+    p.builtTrigger = p.collider->isTrigger;
     p.co.setCollisionShape(p.build.shape.get());
     p.solid = !p.collider->isTrigger && !hasBody(*p.object, owner);
     int flags = dynamic_cast<GroundCollider*>(p.collider) ? btCollisionObject::CF_STATIC_OBJECT
@@ -224,6 +232,7 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
             if (kinematic) linear = {};
         }
         world.removeRigidBody(b.rb.get());
+        b.rb.reset();
     }
     // The object's pose is the body's (pullBodies wrote it there) unless
     // game code moved the object since, and then that move wins.
@@ -252,16 +261,23 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
         b.build.shape = std::make_unique<btSphereShape>(kBareBodyRadius);
         b.build.minHalfExtent = kBareBodyRadius;
     }
-    while (b.compound.getNumChildShapes() > 0) b.compound.removeChildShapeByIndex(0);
-    btTransform local;
-    local.setIdentity();
-    local.setOrigin(toBt(b.build.offset));
-    b.compound.addChildShape(local, b.build.shape.get());
+    // Bullet sweeps only convex bodies against tunnelling, so a centred
+    // shape is used as it is; an off-centre one goes into a compound.
+    btCollisionShape* shape = b.build.shape.get();
+    b.compound.reset();
+    if (b.build.offset.sqrLength() > 1e-12f) {
+        btTransform local;
+        local.setIdentity();
+        local.setOrigin(toBt(b.build.offset));
+        b.compound = std::make_unique<btCompoundShape>(false, 1);
+        b.compound->addChildShape(local, shape);
+        shape = b.compound.get();
+    }
 
     const float mass = kinematic ? 0.0f : safeMass(rbc);
     btVector3 inertia(0, 0, 0);
-    if (!kinematic) b.compound.calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &b.compound, inertia);
+    if (!kinematic) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_startWorldTransform = pose;
     b.rb = std::make_unique<btRigidBody>(info);
     int flags = b.rb->getCollisionFlags();
@@ -377,9 +393,19 @@ void PhysicsWorld::remove(RigidBody* b) {
 // Stepping ----------------------------------------------------------------------
 
 void PhysicsWorld::Impl::syncProxies() {
+    std::vector<Collider*> hidden, changed;
     for (auto& up : proxies) {
         Proxy& p = *up;
         const GameObject& o = *p.object;
+        if (!o.activeInHierarchy()) {
+            hidden.push_back(p.collider);
+            continue;
+        }
+        const Collider& c = *p.collider;
+        if (c.isTrigger != p.builtTrigger || c.center != p.builtCenter || c.halfExtents() != p.builtHalfExtents) {
+            changed.push_back(p.collider);
+            continue;
+        }
         if (o.lossyScale() != p.scale) {
             rebuildProxy(p);
             continue;
@@ -388,14 +414,22 @@ void PhysicsWorld::Impl::syncProxies() {
         Quat rot = o.rotation();
         if (pos != p.pos || rot != p.rot) placeProxy(p, pos, rot);
     }
+    for (Collider* c : changed) owner->refresh(c);  // the body may take another shape
+    // A hidden object's colliders leave; they come back with onEnableChanged.
+    for (Collider* c : hidden) owner->remove(c);
 }
 
 void PhysicsWorld::Impl::pushPoses() {
     syncProxies();
+    std::vector<RigidBody*> hidden;
     for (auto& up : bodies) {
         Body& b = *up;
         RigidBody& rbc = *b.body;
         const GameObject& o = *b.object;
+        if (!o.activeInHierarchy()) {
+            hidden.push_back(&rbc);
+            continue;
+        }
         if (rbc.isKinematic != b.kinematic || o.lossyScale() != b.scale ||
             (!b.kinematic && rbc.mass != b.appliedMass))
             rebuildBody(b);
@@ -420,6 +454,7 @@ void PhysicsWorld::Impl::pushPoses() {
             rbc.pendingForce = {};
         }
     }
+    for (RigidBody* b : hidden) owner->remove(b);
 }
 
 void PhysicsWorld::Impl::pullBodies() {
@@ -438,7 +473,7 @@ void PhysicsWorld::Impl::findContacts(std::vector<PendingContact>& out) {
     std::vector<Proxy*> hits;
     for (auto& up : proxies) {
         Proxy& p = *up;
-        if (!p.collider->isTrigger || p.object->removing()) continue;
+        if (!p.collider->isTrigger || !present(p)) continue;
         hits.clear();
         TouchCollector touch(p, hits);
         world.contactTest(&p.co, touch);

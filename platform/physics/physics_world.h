@@ -28,14 +28,21 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // First hit of colliders that take part in ray casts (triggers never do).
+    // First hit of colliders that take part in ray casts (triggers never do,
+    // nor hidden or removed objects). Colliders stand where the last step
+    // (or their registration) put them. A zero direction or a bad origin
+    // is logged and misses.
     bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit,
                  float maxDistance = std::numeric_limits<float>::infinity());
 
     // One fixed step: pushes moved colliders and kinematic bodies to the
     // world, integrates dynamic bodies (with the forces added since the last
     // step), pulls their poses back, then reports new trigger contacts to
-    // onTriggerEnter() of the behaviours of both objects, once per pair.
+    // onTriggerEnter() of the behaviours of both objects, once per start of
+    // touching. A trigger that moved far since the last step also meets what
+    // lay on its way. Pairs go out in the order their colliders joined the
+    // world; handlers may remove, hide or reparent anything, and from then
+    // on a removed or hidden object is neither told nor told of.
     void step(float dt);
 
     Vec3 gravity() const { return gravity_; }
@@ -46,7 +53,8 @@ public:
     void remove(Collider* c);
     void add(RigidBody* b);
     void remove(RigidBody* b);
-    void refresh(Collider* c);  // shape or flags changed
+    // Shape or flags changed (steps notice changed fields on their own).
+    void refresh(Collider* c);
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -1,5 +1,8 @@
 #pragma once
-// A physics body: moved by the world unless kinematic.
+// A physics body: moved by the world unless kinematic; a kinematic body
+// follows its object (and so its object's parents). Its shape is the first
+// solid collider of its object, else its first trigger (and then it passes
+// through everything), else a small sphere.
 #include "platform/engine/behaviour.h"
 #include "platform/engine/math.h"
 

@@ -64,7 +64,7 @@ Dropdown* openDropdown(const std::vector<GameObject*>& order) {
 GameObject* hitIn(const std::vector<GameObject*>& order, Vec2 p) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         UiRect* r = (*it)->get<UiRect>();
-        if (!r->enabled() || !r->raycastTarget) continue;
+        if (!r->enabled() || !r->raycastTarget || (*it)->get<Canvas>()) continue;
         if (!graphicTakesPointer(**it) || !CanvasGroup::blocksRaycastsAt(**it)) continue;
         if (r->screenRect().contains(p)) return *it;
     }

@@ -44,7 +44,7 @@ public:
     // Topmost shown element under a screen point (origin bottom left) that
     // takes pointer events: its UiRect's raycastTarget is on, no group above
     // it lets raycasts through, and it has no graphic (Image, Text) or at
-    // least one switched on.
+    // least one switched on. The canvas itself is never hit.
     static GameObject* hit(Scene& scene, float x, float y);
     // Shown UI elements in drawing order: canvases by sort order, then depth
     // first through the hierarchy; later siblings over earlier ones.

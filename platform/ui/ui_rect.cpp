@@ -45,6 +45,9 @@ Vec2 UiRect::screenUnitsPerCanvasUnit() const {
 }
 
 Rect UiRect::screenRect() const {
+    // A canvas's own rectangle is the screen, whatever its fields say.
+    if (gameObject().get<Canvas>())
+        return {0, 0, static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())};
     // Parent rectangle: the next UiRect up, or the canvas (the screen).
     Rect parentRect;
     GameObject* p = gameObject().parent();

@@ -30,6 +30,7 @@ public:
 
     // The rectangle in screen pixels, origin at the bottom left; the local
     // scale of the object and its UI parents scales it about the pivot.
+    // On the canvas's own object it is the whole screen.
     Rect screenRect() const;
     // Screen pixels per canvas unit of anchoredPosition and sizeDelta (the
     // canvas scale times the scale of UI parents), to turn pixel offsets

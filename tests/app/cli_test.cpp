@@ -13,14 +13,14 @@
 namespace bf {
 namespace {
 
-struct Run {
+struct RunResult {
     int code;
     std::string out;  // stdout and stderr
 };
 
-Run runGame(const std::string& args) {
+RunResult runGame(const std::string& args) {
     std::string cmd = std::string(BF_BINARY) + " " + args + " 2>&1";
-    Run r{-1, {}};
+    RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -57,17 +57,17 @@ TEST(CommandLine, BadFlagsAndFilesGetOneLineAndExit2) {
          "event 0 unknown type \"jump\""},
     };
     for (auto& c : cases) {
-        Run r = runGame(c.args);
+        RunResult r = runGame(c.args);
         EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
     }
 }
 
 TEST(CommandLine, HelpAndVersion) {
-    Run h = runGame("--help");
+    RunResult h = runGame("--help");
     EXPECT_EQ(h.code, 0);
     EXPECT_NE(h.out.find("--headless"), std::string::npos);
-    Run v = runGame("--version");
+    RunResult v = runGame("--version");
     EXPECT_EQ(v.code, 0);
     EXPECT_NE(v.out.find("bannerfall"), std::string::npos);
 }
@@ -75,7 +75,7 @@ TEST(CommandLine, HelpAndVersion) {
 TEST(CommandLine, HeadlessRunWritesTheReport) {
     std::string report = test::World::tempDir() + "/report.json";
     std::string prefs = test::World::tempDir() + "/cli-prefs.db";
-    Run r = runGame("--headless --scene 3 --frames 30 --fixed-dt 0.02 --seed 4 --prefs " + prefs + " --report " + report);
+    RunResult r = runGame("--headless --scene 3 --frames 30 --fixed-dt 0.02 --seed 4 --prefs " + prefs + " --report " + report);
     ASSERT_EQ(r.code, 0) << r.out;
     nlohmann::json j = readJson(report);
     ASSERT_TRUE(j.is_object());

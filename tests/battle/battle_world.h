@@ -23,8 +23,8 @@
 
 namespace bf::test {
 
-class BattleTest : public ::testing::Test {
-protected:
+class Battle {
+public:
     static constexpr double kDt = 0.02;
 
     Scene& scene() { return world.scene(); }
@@ -104,5 +104,7 @@ protected:
 
     World world;
 };
+
+class BattleTest : public ::testing::Test, public Battle {};
 
 }  // namespace bf::test

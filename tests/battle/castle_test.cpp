@@ -39,7 +39,7 @@ TEST_F(CastleTest, FallsAtZeroOrBelowAndShowsZeroInTheFrameOfItsFall) {
         float lives;
         bool falls;
         StrengthProbe* probe = nullptr;
-        ObjectRef ref;
+        ObjectRef ref{};
     };
     std::vector<Case> cases{{0.0f, true}, {-37.5f, true}, {0.001f, false}};
     for (Case& c : cases) {

@@ -136,7 +136,7 @@ TEST(Manager, SurrenderShowsTheGameOverPanelAtOnce) {
 TEST(Manager, NoPlayerCastleIsAnImmediateDefeat) {
     Battle b;
     b.w.scene().remove(b.find("Player castle"));
-    b.w.step();
+    b.w.step(2);  // gone at the end of the first frame
     EXPECT_TRUE(Manager::gameOver);
     EXPECT_EQ(b.text("Player castle strength text"), "0");
 }

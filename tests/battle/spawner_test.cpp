@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "battle/character.h"
 #include "battle/enemy_spawner.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -207,6 +208,30 @@ TEST_F(Spawner, PicksAmongTheTemplatesAndGroupsBringTheirUnits) {
         checked = true;
     }
     EXPECT_TRUE(checked);
+}
+
+// The wave data: every group in waves.json copies cleanly and brings
+// only enemy soldiers; single-unit waves name the troop templates directly.
+TEST(WaveTemplates, GroupsOfEnemyUnits) {
+    test::World w;
+    auto& lib = w.engine().templates();
+    int groups = 0;
+    for (const std::string& name : lib.names()) {
+        const Template* t = lib.find(name);
+        if (!t->file().ends_with("waves.json")) continue;
+        SCOPED_TRACE(name);
+        ++groups;
+        log::clearCapture();
+        GameObject* g = w.scene().spawn(*t, {0, 0, 0}, Quat::identity());
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(log::captured().empty()) << log::captured().front();
+        ASSERT_FALSE(g->children().empty());
+        for (GameObject* u : g->children()) {
+            EXPECT_EQ(u->tag(), "Enemy") << u->name();
+            EXPECT_NE(u->get<Character>(), nullptr) << u->name();
+        }
+    }
+    EXPECT_GE(groups, 3);
 }
 
 struct Missing {

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     Damaged, LoaderErrors,
     ::testing::Values(
         BadCase{"unknown behaviour", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
-                "test.json: object 'a': unknown behaviour 'Nope'"},
+                "test.json: object 'a', Nope: unknown behaviour 'Nope'"},
         BadCase{"unknown field", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "livs": 1}]}]})",
                 "test.json: object 'a', Probe, field 'livs'"},
         BadCase{"wrong type", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "lives": "x"}]}]})",

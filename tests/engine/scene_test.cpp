@@ -29,6 +29,45 @@ public:
     void onDestroy() override { note("destroy"); }
 };
 
+struct Remover : Behaviour {
+    BF_BEHAVIOUR(Remover)
+    ObjectRef target;
+    bool sawLiveAfterRemove = false;
+    void update() override {
+        if (GameObject* t = target.get()) {
+            scene().remove(t);
+            sawLiveAfterRemove = target.live() && scene().find("victim") != nullptr;
+        }
+    }
+};
+struct Spawner : Behaviour {
+    BF_BEHAVIOUR(Spawner)
+    Recorder* made = nullptr;
+    void update() override {
+        if (made) return;
+        GameObject* o = scene().create("late");
+        made = o->add<Recorder>();
+        scene().awakeTree(o);
+    }
+};
+struct Staged : Behaviour {
+    BF_BEHAVIOUR(Staged)
+    int stage = 0;
+    Sequence run() {
+        stage = 1;
+        co_await wait(1.0);
+        stage = 2;
+    }
+};
+int reached = 0;
+struct Doomed : Behaviour {
+    BF_BEHAVIOUR(Doomed)
+    Sequence run() {
+        co_await wait(0.5);
+        ++reached;
+    }
+};
+
 TEST(Scene, FrameRunsStartsUpdatesLateGuiThenRemovals) {
     test::World w;
     std::vector<std::string> j;
@@ -44,17 +83,6 @@ TEST(Scene, RemovedObjectStaysLiveUntilTheFrameEnds) {
     test::World w;
     GameObject* victim = w.object("victim");
     ObjectRef ref(victim);
-    struct Remover : Behaviour {
-        BF_BEHAVIOUR(Remover)
-        ObjectRef target;
-        bool sawLiveAfterRemove = false;
-        void update() override {
-            if (GameObject* t = target.get()) {
-                scene().remove(t);
-                sawLiveAfterRemove = target.live() && scene().find("victim") != nullptr;
-            }
-        }
-    };
     GameObject* r = w.object("remover");
     auto* rem = r->add<Remover>();
     rem->target = ref;
@@ -99,16 +127,6 @@ TEST(Scene, SwitchedOffOrInactiveGetNoUpdate) {
 
 TEST(Scene, ObjectsAddedDuringAPassStartNextFrame) {
     test::World w;
-    struct Spawner : Behaviour {
-        BF_BEHAVIOUR(Spawner)
-        Recorder* made = nullptr;
-        void update() override {
-            if (made) return;
-            GameObject* o = scene().create("late");
-            made = o->add<Recorder>();
-            scene().awakeTree(o);
-        }
-    };
     GameObject* s = w.object("s");
     auto* sp = s->add<Spawner>();
     w.wake(s);
@@ -184,17 +202,8 @@ TEST(Transform, EulerAnglesStayBetween0And360) {
 
 TEST(Sequences, WaitInScaledTimeAndStopAtTimeScaleZero) {
     test::World w;
-    struct Seq : Behaviour {
-        BF_BEHAVIOUR(Seq)
-        int stage = 0;
-        Sequence run() {
-            stage = 1;
-            co_await wait(1.0);
-            stage = 2;
-        }
-    };
     GameObject* o = w.object("o");
-    auto* s = o->add<Seq>();
+    auto* s = o->add<Staged>();
     w.wake(o);
     s->startSequence(s->run());
     EXPECT_EQ(s->stage, 1);
@@ -209,17 +218,9 @@ TEST(Sequences, WaitInScaledTimeAndStopAtTimeScaleZero) {
 
 TEST(Sequences, EndWithTheirObject) {
     test::World w;
-    static int reached = 0;
     reached = 0;
-    struct Seq : Behaviour {
-        BF_BEHAVIOUR(Seq)
-        Sequence run() {
-            co_await wait(0.5);
-            ++reached;
-        }
-    };
     GameObject* o = w.object("o");
-    auto* s = o->add<Seq>();
+    auto* s = o->add<Doomed>();
     w.wake(o);
     s->startSequence(s->run());
     w.scene().remove(o);

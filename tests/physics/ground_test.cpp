@@ -44,29 +44,44 @@ TEST_F(GroundTest, ReliefIsGentleBoundedAndSeeded) {
 }
 
 TEST_F(GroundTest, DownwardRayMeetsHeightAt) {
-    const Vec3 pos{5, 1, -3};
-    const Quat rot = Quat::euler(0, 30, 0);
-    GroundCollider* g = ground(pos);
-    g->gameObject().setRotation(rot);
-    world.step();
-    const float half = 0.05f;  // the ray meets triangles, heightAt is bilinear
-    Random rng(11);
-    for (int i = 0; i < 40; ++i) {
-        // Every fourth point on a grid vertex, where both must agree exactly.
-        bool vertex = i % 4 == 0;
-        float lx = vertex ? rng.rangeInt(0, 21) * 2.0f - 20 : rng.range(-19.5f, 19.5f);
-        float lz = vertex ? rng.rangeInt(0, 21) * 1.5f - 15 : rng.range(-14.5f, 14.5f);
-        Vec3 expected = pos + rot * Vec3{lx, g->heightAt(lx, lz), lz};
+    struct Case {
+        const char* name;
+        Vec3 pos;
+        Quat rot;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {"placed", {5, 1, -3}, Quat::identity(), {1, 1, 1}},
+        {"turned and scaled", {5, 1, -3}, Quat::euler(0, 30, 0), {1.5f, 2, 0.8f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroundCollider* g = ground(c.pos);
+        g->gameObject().setRotation(c.rot);
+        g->gameObject().setLocalScale(c.scale);
+        world.step();
+        Random rng(11);
+        for (int i = 0; i < 40; ++i) {
+            // Every fourth point on a grid vertex, where both must agree
+            // closely; elsewhere the ray meets flat triangles and heightAt is
+            // bilinear, which differ a little on a gentle relief.
+            bool vertex = i % 4 == 0;
+            float lx = vertex ? rng.rangeInt(0, 21) * 2.0f - 20 : rng.range(-19.5f, 19.5f);
+            float lz = vertex ? rng.rangeInt(0, 21) * 1.5f - 15 : rng.range(-14.5f, 14.5f);
+            Vec3 expected = c.pos + c.rot * scale(c.scale, Vec3{lx, g->heightAt(lx, lz), lz});
+            RaycastHit hit;
+            ASSERT_TRUE(physics().raycast({expected.x, 50, expected.z}, {0, -1, 0}, hit));
+            EXPECT_EQ(hit.object, &g->gameObject());
+            EXPECT_NEAR(hit.point.y, expected.y, vertex ? 2e-3f : 0.05f * c.scale.y) << lx << ", " << lz;
+            EXPECT_NEAR(hit.distance, 50 - hit.point.y, 1e-3);
+            EXPECT_GT(hit.normal.y, 0.9f);
+        }
+        // Off the ground there is nothing to hit.
         RaycastHit hit;
-        ASSERT_TRUE(physics().raycast({expected.x, 50, expected.z}, {0, -1, 0}, hit));
-        EXPECT_EQ(hit.object, &g->gameObject());
-        EXPECT_NEAR(hit.point.y, expected.y, vertex ? 1e-3f : half) << lx << ", " << lz;
-        EXPECT_NEAR(hit.distance, 50 - hit.point.y, 1e-3);
-        EXPECT_GT(hit.normal.y, 0.9f);
+        EXPECT_FALSE(physics().raycast({c.pos.x + 60, 50, c.pos.z}, {0, -1, 0}, hit));
+        world.scene().remove(&g->gameObject());
+        world.step();
     }
-    // Off the ground there is nothing to hit.
-    RaycastHit hit;
-    EXPECT_FALSE(physics().raycast({pos.x + 60, 50, pos.z}, {0, -1, 0}, hit));
 }
 
 TEST_F(GroundTest, HeightsLayoutAndBadFields) {

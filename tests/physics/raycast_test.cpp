@@ -12,7 +12,7 @@ protected:
         world.wake(world.scene().find("Trigger"));
         box("Ghost", {0, 0, 7})->raycastTarget = false;
         target = box("Target", {0, 0, 12}, {2, 2, 2});
-        box("Wall", {0, 0, 20}, {10, 10, 1});
+        box("Wall", {0, 0, 20}, {20, 20, 1});
     }
     BoxCollider* target = nullptr;
 };
@@ -101,6 +101,18 @@ TEST_F(RaycastTest, FollowsObjectsAndTheirSwitches) {
         ASSERT_TRUE(physics().raycast({0, 5, 0}, {0, 0, 1}, hit));
         EXPECT_EQ(hit.collider, target);
     }
+    // Changed fields take effect with the next step.
+    target->size = {4, 4, 4};
+    world.step();
+    ASSERT_TRUE(physics().raycast({0, 5, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 10, 1e-3);
+    target->isTrigger = true;
+    world.step();
+    ASSERT_TRUE(physics().raycast({0, 5, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name(), "Wall");
+    target->isTrigger = false;
+    world.step();
+
     // A removed object is no longer hit, although its handle lives until the frame ends.
     world.scene().remove(&t);
     ASSERT_TRUE(physics().raycast({0, 5, 0}, {0, 0, 1}, hit));

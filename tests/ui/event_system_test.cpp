@@ -18,6 +18,7 @@ protected:
 };
 
 TEST_F(Pointer, TopmostElementIsTheLastDrawn) {
+    canvas->add<UiRect>();  // spans the screen whatever its size says, and is never hit
     GameObject* back = element("Back", {0, 0, 400, 400});
     GameObject* front = element("Front", {100, 100, 100, 100});
     GameObject* child = element("Child", {300, 300, 50, 50}, back);

@@ -18,6 +18,7 @@
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/vertex_effect.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace bf::test {
@@ -253,6 +254,36 @@ TEST_F(Widgets, GuiBoxesOfTheFrameAreKeptWithRectTextAndStyle) {
     ASSERT_EQ(boxes.size(), 1u);  // last frame's only
     EXPECT_EQ(boxes[0].rect, (Rect{10, 20, 300, 150}));
     EXPECT_EQ(boxes[0].style.borderWidth, 3);
+}
+
+// Paints the vertices above the pivot with one colour.
+class TopTint : public VertexEffect {
+    BF_BEHAVIOUR(TopTint)
+public:
+    Color32 top{0, 0, 255, 255};
+    void modifyMesh(std::vector<UiVertex>& vertices) override {
+        for (auto& v : vertices)
+            if (v.position.y > 0) v.color = top;
+    }
+};
+
+TEST_F(Widgets, MeshEffectsRecolourTheElementsQuad) {
+    GameObject* o = element("Title", {100, 100, 200, 100});
+    o->get<UiRect>()->pivot = {0.5f, 0.5f};
+    o->get<UiRect>()->anchoredPosition = {200, 150};  // same place, pivot at the centre
+    o->setLocalScale({2, 2, 1});                      // drawn larger, same local quad
+    o->add<Image>()->color = {1, 0, 0, 1};
+    auto* fx = o->add<TopTint>();
+    wake(o);
+    auto mesh = buildUiMesh(*o);
+    ASSERT_EQ(mesh.size(), 4u);
+    EXPECT_EQ(mesh[0].position, (Vec2{-100, -50}));
+    EXPECT_EQ(mesh[2].position, (Vec2{100, 50}));
+    EXPECT_EQ(mesh[0].color, (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(mesh[1].color, fx->top);
+    EXPECT_EQ(mesh[2].color, fx->top);
+    fx->setEnabled(false);
+    EXPECT_EQ(buildUiMesh(*o)[1].color, (Color32{255, 0, 0, 255}));
 }
 
 }  // namespace

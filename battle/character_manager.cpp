@@ -1,0 +1,395 @@
+#include "battle/character_manager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+#include "battle/character.h"
+#include "battle/manager.h"
+#include "controls/mobile.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
+#include "platform/engine/loader.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/templates.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/light.h"
+#include "platform/ui/button.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/gui.h"
+#include "platform/ui/image.h"
+#include "platform/ui/outline.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_rect.h"
+#include "shared/names.h"
+#include "shared/tags.h"
+
+namespace bf {
+
+namespace {
+
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kCyan{0, 1, 1, 1};
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kUnaffordable{0.7f, 0.7f, 0.7f, 1};
+constexpr float kAimingHeight = 75;  // the aiming light shines down from here
+constexpr double kGoldWarningSeconds = 2;
+// The UI toolkit has no layout group, so the buttons are put in a row here.
+constexpr float kButtonGap = 8;
+
+// A scene error: reported once; the step that needed it stops there.
+void missing(const std::string& what) { log::once("CharacterManager: " + what, "CharacterManager: {}", what); }
+
+GameObject* need(const ObjectRef& r, const char* name) {
+    GameObject* o = r.get();
+    if (!o) missing(std::string("no object \"") + name + "\" (not found or removed)");
+    return o;
+}
+
+template <class T>
+T* needIn(GameObject* o, const char* name, const char* component) {
+    T* c = o ? o->getInChildren<T>(true) : nullptr;
+    if (o && !c) missing(std::string("\"") + name + "\" has no " + component);
+    return c;
+}
+
+// Shortest decimal form that reads back as the same float: 100 as "100", 2.5 as "2.5".
+std::string shortest(float v) {
+    char buf[48];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::to_string(v);
+}
+
+bool mobilePresent(Scene& s) { return s.find(names::kMobile) != nullptr; }
+
+}  // namespace
+
+void CharacterManager::fields(Fields& f) {
+    f.field("startGold", startGold);
+    f.records("troops", troops);
+    f.field("button", button);
+    f.field("highlightSelectedButton", highlightSelectedButton);
+    f.field("buttonHighlight", buttonHighlight);
+    f.field("newUnitEffect", newUnitEffect);
+    f.field("spawnSound", spawnSound);
+    f.field("cursorTexture", cursorTexture);
+    f.field("cursorTexture1", cursorTexture1);
+    f.field("rectangleStyle", rectangleStyle);
+    f.field("bombLoadingSpeed", bombLoadingSpeed);
+    f.field("BombRange", BombRange);
+    f.field("bombExplosion", bombExplosion);
+}
+
+void CharacterManager::operations(Operations& o) {
+    o.opInt("selectUnit", [this](int unit) { selectUnit(unit); });
+    o.op("selectCharacters", [this] { selectCharacters(); });
+    o.op("placeBomb", [this] { placeBomb(); });
+    o.op("GoldWarning", [this] { startSequence(GoldWarning()); });
+}
+
+void CharacterManager::awake() {
+    characterParent = scene().create("Characters");
+    selectButton = scene().find("Character selection button");
+    target = scene().find(names::kTarget);
+    if (GameObject* marker = need(target, names::kTarget)) marker->setActive(false);
+}
+
+void CharacterManager::start() {
+    Cursor::setCursor(engine(), cursorTexture, {0, 0}, CursorMode::Auto);
+    characterList = scene().find("Character buttons");
+    addCharacterButtons();
+    gold = startGold;
+    initialGold = startGold;
+
+    // Each is found while shown, then hidden until needed.
+    goldText = scene().find("gold text");
+    addedGoldText = scene().find("added gold text");
+    if (GameObject* o = need(addedGoldText, "added gold text")) o->setActive(false);
+    goldWarning = scene().find("gold warning");
+    if (GameObject* o = need(goldWarning, "gold warning")) o->setActive(false);
+    bombLoadingBar = scene().find("Loading bar");
+    bombButton = scene().find("Bomb button");
+    bombRange = scene().find("Bomb range");
+    if (GameObject* o = need(bombRange, "Bomb range")) o->setActive(false);
+    isPlacingBomb = false;
+}
+
+void CharacterManager::addCharacterButtons() {
+    if (troops.empty()) log::error("CharacterManager on '{}': the troops list is empty", gameObject().name());
+    troopRotations_.assign(troops.size(), Quat::identity());
+    GameObject* list = need(characterList, "Character buttons");
+    if (!list) return;
+    const ObjectRef self = gameObject().ref();
+    for (size_t i = 0; i < troops.size(); ++i) {
+        Troop& troop = troops[i];
+        GameObject* b = scene().spawnLocal(button, list);
+        if (!b) return missing("the troop button template 'button' is not set");
+        if (auto* ui = b->get<UiRect>()) ui->anchoredPosition.x += static_cast<float>(i) * (ui->sizeDelta.x + kButtonGap);
+        Outline* outline = needIn<Outline>(b, "button", "Outline");
+        Image* image = needIn<Image>(b, "button", "Image");
+        Button* clickable = needIn<Button>(b, "button", "Button");
+        Text* text = needIn<Text>(b, "button", "Text");
+        if (!outline || !image || !clickable || !text) return;
+        outline->effectColor = buttonHighlight;
+        image->sprite = troop.buttonImage;
+        outline->setEnabled(i == 0 && highlightSelectedButton);
+        b->setName(std::to_string(i));
+        // The name says which troop type the button chooses. The handler
+        // finds the army command again, so a removed one is never called.
+        const ObjectRef buttonObject = b->ref();
+        clickable->addListener([self, buttonObject] {
+            GameObject* owner = self.get();
+            GameObject* pressed = buttonObject.get();
+            auto* command = owner ? owner->get<CharacterManager>() : nullptr;
+            if (!command || !pressed) return;
+            const std::string& name = pressed->name();
+            int unit = 0;
+            auto r = std::from_chars(name.data(), name.data() + name.size(), unit);
+            if (r.ec != std::errc{} || r.ptr != name.data() + name.size()) {
+                log::error("CharacterManager: troop button '{}' is not named by a troop number", name);
+                return;
+            }
+            command->selectUnit(unit);
+        });
+
+        // The stats come from a copy of the template that never wakes or
+        // shows: it is read and removed at the end of the frame.
+        std::string damage = "?", lives = "?";
+        if (const Template* t = troop.deployableTroops.tmpl) {
+            if (GameObject* proto = instantiateTemplate(scene(), *t, nullptr)) {
+                proto->setActive(false);
+                troopRotations_[i] = proto->localRotation();
+                if (auto* c = proto->getInChildren<Character>(true)) {
+                    damage = shortest(c->damage);
+                    lives = shortest(c->lives);
+                } else {
+                    missing("troop template '" + t->name() + "' has no Character");
+                }
+                scene().remove(proto);
+            }
+        } else {
+            missing("troop " + std::to_string(i) + " has no template 'deployableTroops'");
+        }
+        text->text = "Price: " + std::to_string(troop.troopCosts) + "\n Damage: " + damage + "\n Lives: " + lives;
+        troop.button = clickable;
+    }
+}
+
+void CharacterManager::selectUnit(int unit) {
+    if (highlightSelectedButton) {
+        for (Troop& t : troops)
+            if (Button* b = t.button.get())
+                if (auto* o = b->gameObject().getInChildren<Outline>(true)) o->setEnabled(false);
+        GameObject* pressed = engine().events().selected();
+        Outline* outline = pressed ? pressed->getInChildren<Outline>(true) : nullptr;
+        if (outline) outline->setEnabled(true);
+        else missing("the selected UI element has no Outline to highlight");
+    }
+    selectedUnit = unit;
+}
+
+void CharacterManager::update() {
+    // 1. The bomb's charge.
+    GameObject* bar = need(bombLoadingBar, "Loading bar");
+    Image* barImage = needIn<Image>(bar, "Loading bar", "Image");
+    GameObject* bombObject = need(bombButton, "Bomb button");
+    Button* bombClick = needIn<Button>(bombObject, "Bomb button", "Button");
+    if (!barImage || !bombClick) return;
+    if (bombProgress >= 1) {
+        bombProgress = 1;
+        barImage->color = kCyan;
+        bombClick->interactable = true;
+    } else {
+        bombProgress += engine().time().deltaTime * bombLoadingSpeed;
+        barImage->color = kRed;
+        bombClick->interactable = false;
+    }
+    barImage->setFillAmount(bombProgress);
+
+    // 2. The gold.
+    Text* goldLabel = needIn<Text>(need(goldText, "gold text"), "gold text", "Text");
+    if (!goldLabel) return;
+    goldLabel->text = std::to_string(gold);
+
+    // 3. One ray through the pointer.
+    Camera* camera = Camera::main(scene());
+    if (!camera) return missing("no main camera");
+    Input& in = engine().input();
+    const Ray ray = camera->screenPointToRay(in.pointer());
+    RaycastHit hit;
+    const bool hitSomething = scene().physics().raycast(ray.origin, ray.direction, hit) && hit.object;
+    const bool overUi = engine().events().pointerOverUi();
+    const bool pressed = in.buttonPressed(PointerButton::Primary);
+
+    // 4. A press that hit something.
+    if (hitSomething && pressed) {
+        if (selectedUnit < 0 || static_cast<size_t>(selectedUnit) >= troops.size())
+            return missing("selectedUnit " + std::to_string(selectedUnit) + " is not a troop in 'troops'");
+        const int cost = troops[static_cast<size_t>(selectedUnit)].troopCosts;
+        const bool onGround = hit.object->compareTag(tags::kBattleGround);
+        if (onGround && gold < cost && !overUi) startSequence(GoldWarning());
+        const bool deployAllowed = !mobilePresent(scene()) || Mobile::deployMode;
+        if (onGround && !selectionMode && !isPlacingBomb && !overUi && cost <= gold && deployAllowed) {
+            if (!placeTroop(hit)) return;
+        }
+        if (isPlacingBomb && !overUi) {
+            dropBomb(hit.point);
+        } else if (onGround && isPlacingBomb && overUi) {
+            isPlacingBomb = false;
+            GameObject* marker = need(bombRange, "Bomb range");
+            if (!marker) return;
+            marker->setActive(false);
+        }
+    }
+
+    // 5. Aiming: the marker's light shines down on the spot under the pointer.
+    if (hitSomething && isPlacingBomb && !overUi) {
+        GameObject* marker = need(bombRange, "Bomb range");
+        Light* light = needIn<Light>(marker, "Bomb range", "Light");
+        if (!light) return;
+        marker->setPosition({hit.point.x, kAimingHeight, hit.point.z});
+        light->spotAngle = BombRange;
+        marker->setActive(true);
+    }
+
+    // 6-7. The selection drag.
+    if (pressed && selectionMode && !isPlacingBomb && (!mobilePresent(scene()) || !Mobile::selectionModeMove)) {
+        mouseDownPos = in.pointer();
+        visible = true;
+        isDown = true;
+    }
+    if (isDown) {
+        mouseLastPos = in.pointer();
+        if (in.buttonReleased(PointerButton::Primary)) {
+            visible = false;
+            isDown = false;
+        }
+    }
+
+    // 8-10. Own units, the keys.
+    knights.clear();
+    for (GameObject* k : scene().findWithTag(tags::kKnight)) knights.push_back(k);
+    if (in.key("x")) clearSelection();
+    if (in.keyPressed("space")) selectCharacters();
+
+    // 11. Grey out what the gold cannot buy.
+    for (Troop& t : troops) {
+        Button* b = t.button.get();
+        Image* image = b ? b->gameObject().getInChildren<Image>(true) : nullptr;
+        if (image) image->color = t.troopCosts > gold ? kUnaffordable : kWhite;
+    }
+}
+
+bool CharacterManager::placeTroop(const RaycastHit& hit) {
+    const size_t i = static_cast<size_t>(selectedUnit);
+    const Troop& troop = troops[i];
+    const Template* t = troop.deployableTroops.tmpl;
+    if (!t) {
+        missing("troop " + std::to_string(i) + " has no template 'deployableTroops'");
+        return false;
+    }
+    const Quat own = i < troopRotations_.size() ? troopRotations_[i] : Quat::identity();
+    GameObject* unit = scene().spawn(*t, hit.point, own);
+    // The effect's forward axis stands on the ground's surface.
+    scene().spawn(newUnitEffect, hit.point, Quat::lookRotation(hit.normal));
+    GameObject* parent = need(characterParent, "Characters");
+    if (!unit || !parent) return false;
+    unit->setParent(parent, true);
+    gold -= troop.troopCosts;
+    auto* audio = gameObject().get<AudioSource>();
+    if (!audio) {
+        missing("needs an AudioSource on its object");
+        return false;
+    }
+    audio->playOneShot(spawnSound);
+    Manager::totalPlayers += 1;
+    return true;
+}
+
+void CharacterManager::dropBomb(Vec3 point) {
+    scene().spawn(bombExplosion, point, Quat::identity());
+    bombProgress = 0;
+    isPlacingBomb = false;
+    GameObject* marker = need(bombRange, "Bomb range");
+    if (!marker) return;
+    marker->setActive(false);
+    // Enemies only: own units are never harmed. They die in their own next step.
+    const float reach = BombRange * 0.5f;
+    for (GameObject* enemy : scene().findWithTag(tags::kEnemy)) {
+        if (distance(enemy->position(), point) > reach) continue;
+        if (auto* c = enemy->get<Character>()) c->lives = 0;
+        else missing("an \"Enemy\" object has no Character");
+    }
+}
+
+void CharacterManager::clearSelection() {
+    for (const ObjectRef& k : knights)
+        if (GameObject* o = k.get())
+            if (auto* c = o->get<Character>()) c->selected = false;
+}
+
+void CharacterManager::selectCharacters() {
+    selectionMode = !selectionMode;
+    Image* image = needIn<Image>(need(selectButton, "Character selection button"), "Character selection button", "Image");
+    if (!image) return;
+    GameObject* mobile = scene().find(names::kMobile);
+    if (selectionMode) {
+        image->color = kCyan;
+        Cursor::setCursor(engine(), cursorTexture1, {0, 0}, CursorMode::Auto);
+        if (mobile) {
+            // Selection and deploy mode exclude each other on touch screens.
+            if (Mobile::deployMode) {
+                auto* panel = mobile->get<Mobile>();
+                if (!panel) return missing("\"Mobile\" has no Mobile behaviour");
+                panel->toggleDeployMode();
+            }
+            Mobile::camEnabled = false;
+        }
+    } else {
+        image->color = kWhite;
+        Cursor::setCursor(engine(), cursorTexture, {0, 0}, CursorMode::Auto);
+        clearSelection();
+        GameObject* marker = need(target, names::kTarget);
+        if (!marker) return;
+        marker->setActive(false);
+        if (mobile) Mobile::camEnabled = true;
+    }
+}
+
+Sequence CharacterManager::GoldWarning() {
+    GameObject* warning = need(goldWarning, "gold warning");
+    if (!warning || warning->activeSelf()) co_return;  // a shown warning is not restarted
+    warning->setActive(true);
+    co_await wait(kGoldWarningSeconds);
+    if (GameObject* w = goldWarning.get()) w->setActive(false);
+}
+
+void CharacterManager::onGUI() {
+    if (!visible) return;
+    const float screenHeight = static_cast<float>(engine().screenHeight());
+    // GUI coordinates: origin at the top left.
+    const Rect rect{std::min(mouseDownPos.x, mouseLastPos.x),
+                    screenHeight - std::max(mouseDownPos.y, mouseLastPos.y),
+                    std::fabs(mouseDownPos.x - mouseLastPos.x), std::fabs(mouseDownPos.y - mouseLastPos.y)};
+    engine().gui().box(rect, "", rectangleStyle);
+    Camera* camera = Camera::main(scene());
+    if (!camera) return missing("no main camera");
+    // Left and top edges count, right and bottom do not; a unit outside keeps its flag.
+    for (const ObjectRef& k : knights) {
+        GameObject* o = k.get();
+        if (!o) continue;
+        const Vec3 p = camera->worldToScreenPoint(o->position());
+        if (!rect.contains({p.x, screenHeight - p.y})) continue;
+        if (auto* c = o->get<Character>()) c->selected = true;
+        else missing("a \"Knight\" object has no Character");
+    }
+}
+
+}  // namespace bf
