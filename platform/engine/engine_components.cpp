@@ -9,6 +9,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_effect.h"
 #include "platform/ui/button.h"
+#include "platform/ui/horizontal_layout.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
@@ -46,6 +47,7 @@ void registerEngineComponents(Registry& r) {
     r.add<Dropdown>();
     r.add<Scrollbar>();
     r.add<ScrollView>();
+    r.add<HorizontalLayout>();
 }
 
 }  // namespace bf

@@ -65,9 +65,20 @@ GameObject* findInTree(GameObject* root, std::string_view name) {
     return root->findInChildren(name);
 }
 
+GameObject* resolveName(BuildContext& ctx, GameObject* scope, const std::string& path, bool whole);
+
+// "a/b" is the child b of a, unless an object is named "a/b" itself
+// (HUD buttons such as "Show/hide units").
 GameObject* resolvePath(BuildContext& ctx, GameObject* scope, const std::string& path) {
+    if (path.find('/') != std::string::npos)
+        if (GameObject* o = resolveName(ctx, scope, path, true)) return o;
+    return resolveName(ctx, scope, path, false);
+}
+
+GameObject* resolveName(BuildContext& ctx, GameObject* scope, const std::string& path, bool whole) {
     std::string first = path, rest;
-    if (auto slash = path.find('/'); slash != std::string::npos) {
+    auto slash = whole ? std::string::npos : path.find('/');
+    if (slash != std::string::npos) {
         first = path.substr(0, slash);
         rest = path.substr(slash + 1);
     }

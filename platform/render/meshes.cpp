@@ -20,6 +20,9 @@ constexpr Color kLeafLight{0.28f, 0.53f, 0.2f};
 constexpr Color kBark{0.4f, 0.27f, 0.15f};
 
 // A small deterministic generator: rubble must look the same every run.
+// How far the meadow around a ground reaches, in multiples of its size.
+constexpr float kApron = 14;
+
 struct Lcg {
     uint32_t s;
     float next() {
@@ -236,8 +239,8 @@ void buildGround(const std::vector<float>& heights, int cells, Vec2 size, MeshDa
             float y = h(i, j);
             Vec3 p{-size.x * 0.5f + static_cast<float>(i) * dx, y, -size.y * 0.5f + static_cast<float>(j) * dz};
             Vec3 normal = Vec3{-(h(i + 1, j) - h(i - 1, j)) / (2 * dx), 1, -(h(i, j + 1) - h(i, j - 1)) / (2 * dz)}.normalized();
-            // A faint checker of mown strips, so that the eye reads distance and slope.
-            float strip = ((i / 4 + j / 4) % 2 == 0) ? 1.0f : 0.94f;
+            // Faint mown stripes, so that the eye reads distance and slope.
+            float strip = ((j / 3) % 2 == 0) ? 1.0f : 0.965f;
             Color c = grassColor(y, lo, hi);
             out.vertices.push_back({p, normal, {c.r * strip, c.g * strip, c.b * strip, 1}, 0});
         }
@@ -249,6 +252,24 @@ void buildGround(const std::vector<float>& heights, int cells, Vec2 size, MeshDa
             // a (x, z), b (x+1, z), c (x+1, z+1), d (x, z+1): cross(d - a, c - a) points up.
             out.indices.insert(out.indices.end(), {a, d, c, a, c, b});
         }
+    // An apron of meadow around the field, out toward the horizon, so that
+    // the battlefield does not end in a cliff against the sky.
+    std::vector<uint32_t> rim;
+    for (int i = 0; i < cells; ++i) rim.push_back(static_cast<uint32_t>(i));
+    for (int j = 0; j < cells; ++j) rim.push_back(static_cast<uint32_t>(j * n + cells));
+    for (int i = cells; i > 0; --i) rim.push_back(static_cast<uint32_t>(cells * n + i));
+    for (int j = cells; j > 0; --j) rim.push_back(static_cast<uint32_t>(j * n));
+    const uint32_t outerBase = static_cast<uint32_t>(out.vertices.size());
+    const Color meadow = grassColor(lo + (hi - lo) * 0.45f, lo, hi);
+    for (uint32_t k : rim) {
+        Vec3 p = out.vertices[k].position;
+        out.vertices.push_back({{p.x * kApron, lo - 0.05f, p.z * kApron}, Vec3::up(), meadow, 0});
+    }
+    const uint32_t m = static_cast<uint32_t>(rim.size());
+    for (uint32_t k = 0; k < m; ++k) {
+        uint32_t p0 = rim[k], p1 = rim[(k + 1) % m], o0 = outerBase + k, o1 = outerBase + (k + 1) % m;
+        out.indices.insert(out.indices.end(), {p0, p1, o1, p0, o1, o0});
+    }
 }
 
 }  // namespace bf

@@ -16,8 +16,9 @@
 //   "tree" about 5 tall; "rock" about 1.8 x 1.2 x 1.6.
 //   "bomb_marker" a flat ring of radius 1, "selection_ring" a flat ring of
 //     radius 0.62 just above the ground; both take the object's colour.
-//   "ground" a 1 x 1 grass plane (objects with a GroundCollider draw its
-//     heightfield instead, see buildGround).
+//   "ground" a 1 x 1 grass plane; an object with a GroundCollider draws the
+//     collider's heightfield instead (see buildGround), and then neither
+//     size nor offset apply: the picture matches what units walk on.
 // The troop meshes ("soldier", ...) are in troop_model.h.
 #include <string_view>
 #include <vector>
@@ -31,7 +32,8 @@ bool buildMesh(std::string_view name, MeshData& out);
 
 // The battle ground from a heightfield: (cells+1)^2 heights, row by row
 // along z, x fastest, centred on the origin, size.x wide and size.y deep.
-// Grass is darker in the hollows and lighter on the rises.
+// Grass is darker in the hollows and lighter on the rises. A flat meadow
+// continues from the edges far out, just below the field (scenery only).
 void buildGround(const std::vector<float>& heights, int cells, Vec2 size, MeshData& out);
 
 // The colour of the grass at a height, for a ground whose heights span lo..hi.

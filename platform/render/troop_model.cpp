@@ -124,7 +124,7 @@ void head(MeshData& m, TroopKind kind) {
     b.paint(skull ? kBone : kSkin, 0);
     b.sphere({0, 0.16f, 0}, {0.135f, 0.15f, 0.135f}, 7, 10);
     b.paint(kBlack, 0);
-    Vec3 eye = skull ? Vec3{0.045f, 0.03f, 0.018f} : Vec3{0.018f, 0.018f, 0.01f};
+    Vec3 eye = skull ? Vec3{0.03f, 0.03f, 0.018f} : Vec3{0.018f, 0.018f, 0.01f};
     for (float x : {-0.05f, 0.05f}) b.box({x, 0.18f, 0.125f}, eye);
     switch (kind) {
     case TroopKind::Soldier:
@@ -371,7 +371,7 @@ TroopPose poseTroop(TroopKind kind, const TroopMotion& m) {
             p.lean = keyed(f, {{0, 0}, {0.6f, 8}, {1, 0}});
             break;
         }
-    } else if (m.state == "Spawning") {
+    } else if (m.state == "Spawning" && kind == TroopKind::Wizard) {
         // The staff held high, the free hand spread, a slight tremble.
         float tremble = 3 * std::sin(time * 21 + m.phase);
         p.raise[kArmRight] = 155 + tremble;

@@ -219,7 +219,8 @@ struct UiDraw::Impl {
     void text(ImDrawList* dl, const std::string& s, ImVec2 a, ImVec2 b, float px, ImU32 c, TextAlign align,
               TextVAlign valign, bool bold, bool wrap = true);
     void image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, const Outline* outline);
-    void tree(ImDrawList* dl, GameObject& o);
+    // `scale`: the local scales of the UI ancestors multiplied together.
+    void tree(ImDrawList* dl, GameObject& o, Vec2 scale);
     void dropdownList(ImDrawList* dl, const Dropdown& d);
     void guiBoxes(ImDrawList* dl, Engine& engine);
     void ads(ImDrawList* dl, Engine& engine);
@@ -304,10 +305,13 @@ void UiDraw::Impl::image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, c
     }
 }
 
-void UiDraw::Impl::tree(ImDrawList* dl, GameObject& o) {
+void UiDraw::Impl::tree(ImDrawList* dl, GameObject& o, Vec2 scale) {
     if (!o.activeSelf()) return;
     bool clipped = false;
     if (auto* r = o.get<UiRect>()) {
+        // A panel scaled to nothing (a pop-up before it grows) shows nothing.
+        scale = {scale.x * o.localScale().x, scale.y * o.localScale().y};
+        if (std::fabs(scale.x) < 1e-3f || std::fabs(scale.y) < 1e-3f) return;
         ImVec2 a, b;
         corners(r->screenRect(), a, b);
         const float k = static_cast<float>(height) / 720.0f;
@@ -319,7 +323,7 @@ void UiDraw::Impl::tree(ImDrawList* dl, GameObject& o) {
         }
         if (auto* t = o.get<Text>(); t && t->enabled()) {
             Canvas* cv = r->canvas();
-            float px = static_cast<float>(t->fontSize) * (cv ? cv->scaleFactor() : k);
+            float px = static_cast<float>(t->fontSize) * (cv ? cv->scaleFactor() : k) * std::fabs(scale.y);
             if (outline) {
                 ImU32 oc = col(outline->drawColor());
                 float d = std::max(1.0f, std::fabs(outline->effectDistance.x) * k);
@@ -347,7 +351,7 @@ void UiDraw::Impl::tree(ImDrawList* dl, GameObject& o) {
             clipped = true;
         }
     }
-    for (GameObject* c : o.children()) tree(dl, *c);
+    for (GameObject* c : o.children()) tree(dl, *c, scale);
     if (clipped) dl->PopClipRect();
 }
 
@@ -508,7 +512,7 @@ void UiDraw::draw(Engine& engine, int width, int height) {
     }
     std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     r.dropdowns.clear();
-    for (auto& [order, o] : canvases) r.tree(dl, *o);
+    for (auto& [order, o] : canvases) r.tree(dl, *o, {1, 1});
     for (const auto& d : r.dropdowns) r.dropdownList(dl, *d.dropdown);
     r.guiBoxes(dl, engine);
     r.ads(dl, engine);

@@ -1,6 +1,8 @@
 #include "platform/ui/dropdown.h"
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/ui_rect.h"
 
@@ -35,7 +37,9 @@ std::string Dropdown::captionText() const {
 }
 
 void Dropdown::show() {
-    if (isInteractable() && activeAndEnabled() && !options.empty()) expanded = true;
+    if (!isInteractable() || !activeAndEnabled() || options.empty()) return;
+    expanded = true;
+    engine().events().dropdownOpened(&gameObject());
 }
 
 bool Dropdown::isInteractable() const { return interactable && CanvasGroup::interactableAt(gameObject()); }

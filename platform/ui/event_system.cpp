@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/scene.h"
@@ -23,10 +24,23 @@ namespace {
 // Pointer travel (pixels) before a press inside a scroll view becomes a drag.
 constexpr float kDragThreshold = 10;
 
-void collect(GameObject* o, std::vector<GameObject*>& out) {
+// Rectangles are worked out top-down in one walk, each element from its
+// parent's, the way UiRect::screenRect() does for one element alone.
+void collect(GameObject* o, Rect parentRect, float k, Vec2 inherited, const Rect& screen,
+             std::vector<UiElement>& out) {
     if (!o->activeSelf()) return;
-    if (o->get<UiRect>()) out.push_back(o);
-    for (GameObject* c : o->children()) collect(c, out);
+    UiRect* ui = o->get<UiRect>();
+    Canvas* cv = o->get<Canvas>();
+    if (cv) k = cv->scaleFactor();
+    Rect childParent = cv ? screen : parentRect;
+    Vec2 childInherited{1, 1};  // a non-UI object in between stops the scale
+    if (ui) {
+        Rect r = cv ? screen : ui->rectIn(parentRect, {k * inherited.x, k * inherited.y});
+        out.push_back({o, ui, r, cv != nullptr});
+        childParent = r;
+        childInherited = {inherited.x * o->localScale().x, inherited.y * o->localScale().y};
+    }
+    for (GameObject* c : o->children()) collect(c, childParent, k, childInherited, screen, out);
 }
 
 // The nearest switched-on widget of type T on the element or its UI parents.
@@ -55,32 +69,33 @@ void fire(const std::vector<Binding>& list) {
     for (const Binding& b : list) b.invoke();
 }
 
-Dropdown* openDropdown(const std::vector<GameObject*>& order) {
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (Dropdown* d = (*it)->get<Dropdown>(); d && d->expanded && d->enabled()) return d;
-    return nullptr;
-}
-
-GameObject* hitIn(const std::vector<GameObject*>& order, Vec2 p) {
+GameObject* hitIn(const std::vector<UiElement>& order, Vec2 p) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        UiRect* r = (*it)->get<UiRect>();
-        if (!r->enabled() || !r->raycastTarget || (*it)->get<Canvas>()) continue;
-        if (!graphicTakesPointer(**it) || !CanvasGroup::blocksRaycastsAt(**it)) continue;
-        if (r->screenRect().contains(p)) return *it;
+        const UiElement& e = *it;
+        if (e.isCanvas || !e.ui->raycastTarget || !e.rect.contains(p) || !e.ui->enabled()) continue;
+        if (!graphicTakesPointer(*e.object) || !CanvasGroup::blocksRaycastsAt(*e.object)) continue;
+        return e.object;
     }
     return nullptr;
 }
 
 }  // namespace
 
-std::vector<GameObject*> EventSystem::drawOrder(Scene& scene) {
+std::vector<UiElement> EventSystem::drawOrder(Scene& scene) {
     std::vector<std::pair<Canvas*, GameObject*>> canvases;
-    for (GameObject* o : scene.allObjects())
-        if (Canvas* c = o->get<Canvas>(); c && o->activeInHierarchy() && c->enabled()) canvases.push_back({c, o});
+    for (GameObject* o : scene.allObjects()) {
+        Canvas* c = o->get<Canvas>();
+        if (!c || !c->enabled() || !o->activeInHierarchy()) continue;
+        bool nested = false;
+        for (GameObject* a = o->parent(); a && !nested; a = a->parent()) nested = a->get<Canvas>() != nullptr;
+        if (!nested) canvases.push_back({c, o});
+    }
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](auto& a, auto& b) { return a.first->sortOrder < b.first->sortOrder; });
-    std::vector<GameObject*> order;
-    for (auto& [c, o] : canvases) collect(o, order);
+    Engine& e = scene.engine();
+    const Rect screen{0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
+    std::vector<UiElement> order;
+    for (auto& [c, o] : canvases) collect(o, screen, c->scaleFactor(), {1, 1}, screen, order);
     return order;
 }
 
@@ -104,11 +119,13 @@ void EventSystem::process(Scene& scene, const Input& input) {
     const bool down = input.buttonPressed(PointerButton::Primary);
     const bool up = input.buttonReleased(PointerButton::Primary);
     const bool held = input.button(PointerButton::Primary);
-    const std::vector<GameObject*> order = drawOrder(scene);
+    const std::vector<UiElement> order = drawOrder(scene);
 
     // Over the UI: an overlay, an open dropdown list, or the rest of a
     // press that one of them took.
-    Dropdown* open = openDropdown(order);
+    Dropdown* open = open_.live() ? open_->get<Dropdown>() : nullptr;
+    if (open && (!open->expanded || !open->activeAndEnabled())) open = nullptr;
+    if (!open) open_ = {};
     const bool covered = overlay_ && overlay_(p);
     blocked_ = covered || open || swallowing_;
     if (blocked_) {

@@ -21,6 +21,14 @@ class Scene;
 class Input;
 class UiRect;
 
+// A shown UI element and where it lies this frame.
+struct UiElement {
+    GameObject* object = nullptr;
+    UiRect* ui = nullptr;
+    Rect rect;              // screen pixels, origin bottom left
+    bool isCanvas = false;  // the canvas's own rectangle (the screen)
+};
+
 class EventSystem {
 public:
     void process(Scene& scene, const Input& input);
@@ -46,9 +54,13 @@ public:
     // it lets raycasts through, and it has no graphic (Image, Text) or at
     // least one switched on. The canvas itself is never hit.
     static GameObject* hit(Scene& scene, float x, float y);
-    // Shown UI elements in drawing order: canvases by sort order, then depth
-    // first through the hierarchy; later siblings over earlier ones.
-    static std::vector<GameObject*> drawOrder(Scene& scene);
+    // Shown UI elements in drawing order, with their rectangles: root
+    // canvases by sort order, then depth first through the hierarchy (a
+    // canvas inside another is drawn in its place); later siblings over
+    // earlier ones.
+    static std::vector<UiElement> drawOrder(Scene& scene);
+    // A dropdown opened its list: it takes the pointer until it closes.
+    void dropdownOpened(GameObject* o) { open_ = ObjectRef(o); }
 
 private:
     void leaveHover();
@@ -60,6 +72,7 @@ private:
     ObjectRef pressedDropdown_;
     ObjectRef selected_;
     ObjectRef dragged_;
+    ObjectRef open_;
     Drag drag_ = Drag::None;
     bool dragging_ = false;  // a scroll view drag passed the threshold
     Vec2 pressPos_, lastPos_;

@@ -49,32 +49,25 @@ Rect UiRect::screenRect() const {
     if (gameObject().get<Canvas>())
         return {0, 0, static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())};
     // Parent rectangle: the next UiRect up, or the canvas (the screen).
-    Rect parentRect;
     GameObject* p = gameObject().parent();
     UiRect* parentUi = nullptr;
     for (; p; p = p->parent()) {
         if ((parentUi = p->get<UiRect>())) break;
         if (p->get<Canvas>()) break;
     }
-    Canvas* cv = canvas();
-    float k = cv ? cv->scaleFactor() : 1;
-    if (parentUi) {
-        parentRect = parentUi->screenRect();
-    } else {
-        parentRect = {0, 0, static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())};
-    }
+    Rect parentRect = parentUi ? parentUi->screenRect()
+                               : Rect{0, 0, static_cast<float>(engine().screenWidth()),
+                                      static_cast<float>(engine().screenHeight())};
+    return rectIn(parentRect, screenUnitsPerCanvasUnit());
+}
+
+Rect UiRect::rectIn(Rect parentRect, Vec2 perUnit) const {
     Vec2 aMin{parentRect.x + anchorMin.x * parentRect.w, parentRect.y + anchorMin.y * parentRect.h};
     Vec2 aMax{parentRect.x + anchorMax.x * parentRect.w, parentRect.y + anchorMax.y * parentRect.h};
-    // Scaled UI parents scale their children's sizes and offsets too.
-    Vec2 inherited{1, 1};
-    for (GameObject* a = gameObject().parent(); a; a = a->parent()) {
-        if (!a->get<UiRect>()) break;
-        inherited = {inherited.x * a->localScale().x, inherited.y * a->localScale().y};
-    }
     Vec3 s = gameObject().localScale();
-    Vec2 size{(aMax.x - aMin.x) + sizeDelta.x * k * inherited.x, (aMax.y - aMin.y) + sizeDelta.y * k * inherited.y};
-    Vec2 pivotPos{aMin.x + (aMax.x - aMin.x) * pivot.x + anchoredPosition.x * k * inherited.x,
-                  aMin.y + (aMax.y - aMin.y) * pivot.y + anchoredPosition.y * k * inherited.y};
+    Vec2 size{(aMax.x - aMin.x) + sizeDelta.x * perUnit.x, (aMax.y - aMin.y) + sizeDelta.y * perUnit.y};
+    Vec2 pivotPos{aMin.x + (aMax.x - aMin.x) * pivot.x + anchoredPosition.x * perUnit.x,
+                  aMin.y + (aMax.y - aMin.y) * pivot.y + anchoredPosition.y * perUnit.y};
     size = {size.x * s.x, size.y * s.y};
     return {pivotPos.x - size.x * pivot.x, pivotPos.y - size.y * pivot.y, size.x, size.y};
 }

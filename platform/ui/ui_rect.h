@@ -36,6 +36,9 @@ public:
     // canvas scale times the scale of UI parents), to turn pixel offsets
     // back into canvas units.
     Vec2 screenUnitsPerCanvasUnit() const;
+    // The rectangle inside a parent rectangle (screen pixels), with
+    // screenUnitsPerCanvasUnit() given: for passes that walk a whole canvas.
+    Rect rectIn(Rect parentRect, Vec2 perUnit) const;
     Canvas* canvas() const;
     // Shown: the object is active in the hierarchy under an active canvas.
     bool shown() const;

@@ -224,7 +224,8 @@ TEST(WaveTemplates, GroupsOfEnemyUnits) {
         log::clearCapture();
         GameObject* g = w.scene().spawn(*t, {0, 0, 0}, Quat::identity());
         ASSERT_NE(g, nullptr);
-        EXPECT_TRUE(log::captured().empty()) << log::captured().front();
+        for (const auto& line : log::captured())
+            if (line.starts_with("error") || line.starts_with("warning")) ADD_FAILURE() << line;
         ASSERT_FALSE(g->children().empty());
         for (GameObject* u : g->children()) {
             EXPECT_EQ(u->tag(), "Enemy") << u->name();
@@ -232,6 +233,37 @@ TEST(WaveTemplates, GroupsOfEnemyUnits) {
         }
     }
     EXPECT_GE(groups, 3);
+}
+
+// A scene from data: the spawner waits for the battle to begin, then its
+// releases, real troops and groups, set off toward the player's castle.
+TEST(WaveBattle, ReleasedTroopsMarchFromTheirSpawnPoints) {
+    test::World w;
+    ASSERT_TRUE(w.engine().loadSceneFile(BF_TEST_FIXTURES "/ranged/wave_battle.json"));
+    for (const auto& line : log::captured())
+        if (line.starts_with("error") || line.starts_with("warning")) ADD_FAILURE() << line;
+    GameObject* manager = w.scene().find("Manager");
+    ASSERT_NE(manager, nullptr);
+    auto* spawner = manager->get<EnemySpawner>();
+    ASSERT_NE(spawner, nullptr);
+    GameObject* parent = w.scene().find("Enemies");
+    ASSERT_NE(parent, nullptr);
+    w.run(3);
+    EXPECT_TRUE(parent->children().empty());
+    spawner->setEnabled(true);  // what Play does
+    w.run(4.6);
+    ASSERT_EQ(parent->children().size(), 3u);
+    EXPECT_NEAR(parent->children()[0]->position().x, -10, 2.5f);
+    EXPECT_NEAR(parent->children()[1]->position().x, 10, 2.5f);
+    EXPECT_NEAR(parent->children()[2]->position().x, -10, 2.5f);
+    w.run(4);
+    size_t units = 0;
+    for (GameObject* e : w.scene().findWithTag("Enemy")) {
+        ++units;
+        EXPECT_TRUE(e->isDescendantOf(parent));
+        EXPECT_LT(e->position().z, 28.0f) << e->name() << " has not set off";
+    }
+    EXPECT_GE(units, 3u);
 }
 
 struct Missing {

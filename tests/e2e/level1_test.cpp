@@ -52,6 +52,7 @@ bool shown(const nlohmann::json& report, const std::string& name) {
 std::string deployment() {
     nlohmann::json events = nlohmann::json::array();
     double t = 1.0;
+    events.push_back({{"at", 0.8}, {"type", "click_ui"}, {"name", "Mission OK"}});
     events.push_back({{"at", t}, {"type", "click_ui"}, {"name", "0"}});
     for (int i = 0; i < 10; ++i) {
         t += 0.1;

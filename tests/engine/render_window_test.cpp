@@ -76,9 +76,6 @@ void buildBattle(test::World& w) {
     auto* p = fx->add<ParticleEffect>();
     p->kind = "explosion";
     p->looping = true;
-    w.wake(cam);
-    w.wake(sun);
-    w.wake(ground);
     for (GameObject* o : w.scene().allObjects()) w.wake(o);
 }
 
@@ -173,6 +170,7 @@ TEST(WindowBackend, AnEmptySceneStillPresentsAndUnknownMeshesAreReportedOnce) {
 // The mixer on SDL's dummy driver: sounds play for real time, so the
 // voices of a clip are still sounding right after it was started.
 TEST(AudioMixer, CapsTheVoicesOfOneSourcePlayingOneClip) {
+    test::World w;  // quiet, fresh log
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     AudioMixer mixer;
     ASSERT_TRUE(mixer.open());

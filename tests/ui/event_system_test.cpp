@@ -36,6 +36,30 @@ TEST_F(Pointer, TopmostElementIsTheLastDrawn) {
     EXPECT_EQ(hitAt({120, 120}), back);
 }
 
+TEST_F(Pointer, DrawOrderRectsMatchEachElementsOwnScreenRect) {
+    canvas->get<Canvas>()->referenceHeight = 360;  // 2 pixels per canvas unit
+    canvas->add<UiRect>();
+    GameObject* panel = element("Panel", {100, 100, 400, 300});
+    panel->setLocalScale({0.5f, 2, 1});
+    GameObject* holder = scene().create("Holder", panel);  // no UiRect: passes the parent through
+    GameObject* icon = element("Icon", {0, 0, 40, 40}, holder);
+    GameObject* inner = scene().create("Inner canvas", panel);
+    inner->add<Canvas>()->referenceHeight = 720;
+    GameObject* badge = element("Badge", {10, 10, 20, 20}, inner);
+    GameObject* label = element("Label", {5, 5, 30, 10}, panel);
+    label->get<UiRect>()->anchorMax = {1, 1};
+    wake(canvas);
+    auto order = EventSystem::drawOrder(scene());
+    std::vector<std::string> names;
+    for (const UiElement& e : order) {
+        names.push_back(e.object->name());
+        EXPECT_EQ(e.rect, e.ui->screenRect()) << e.object->name();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Canvas", "Panel", "Icon", "Badge", "Label"}));  // the inner canvas once
+    (void)icon;
+    (void)badge;
+}
+
 TEST_F(Pointer, ElementsThatLetThePointerThroughAreNotHit) {
     GameObject* back = element("Back", {0, 0, 400, 400});
     GameObject* cover = element("Cover", {0, 0, 400, 400});
