@@ -27,7 +27,6 @@
 #include "platform/ui/image.h"
 #include "platform/ui/outline.h"
 #include "platform/ui/text.h"
-#include "platform/ui/ui_rect.h"
 #include "shared/names.h"
 #include "shared/tags.h"
 
@@ -41,8 +40,6 @@ constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kUnaffordable{0.7f, 0.7f, 0.7f, 1};
 constexpr float kAimingHeight = 75;  // the aiming light shines down from here
 constexpr double kGoldWarningSeconds = 2;
-// The UI toolkit has no layout group, so the buttons are put in a row here.
-constexpr float kButtonGap = 8;
 
 // A scene error: reported once; the step that needed it stops there.
 void missing(const std::string& what) { log::once("CharacterManager: " + what, "CharacterManager: {}", what); }
@@ -131,7 +128,6 @@ void CharacterManager::addCharacterButtons() {
         Troop& troop = troops[i];
         GameObject* b = scene().spawnLocal(button, list);
         if (!b) return missing("the troop button template 'button' is not set");
-        if (auto* ui = b->get<UiRect>()) ui->anchoredPosition.x += static_cast<float>(i) * (ui->sizeDelta.x + kButtonGap);
         Outline* outline = needIn<Outline>(b, "button", "Outline");
         Image* image = needIn<Image>(b, "button", "Image");
         Button* clickable = needIn<Button>(b, "button", "Button");

@@ -171,6 +171,9 @@ std::vector<int16_t> synthesizeClip(std::string_view name, int sampleRate, bool*
     float peak = 0;
     for (float v : c.s) peak = std::max(peak, std::fabs(v));
     const float gain = peak > 0 ? 0.55f / peak : 0;
+    // A short fade at the end: a tail cut off mid-wave would click.
+    const size_t fade = std::min(c.s.size(), static_cast<size_t>(c.rate * 0.008));
+    for (size_t i = 0; i < fade; ++i) c.s[c.s.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
     std::vector<int16_t> out(c.s.size());
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<int16_t>(std::lround(std::clamp(c.s[i] * gain, -1.0f, 1.0f) * 32767.0f));

@@ -49,7 +49,7 @@ void GameObject::activeChanged() {
     bool now = activeInHierarchy();
     if (now) scene_->awakeTree(this);
     auto visit = [&](auto&& self, GameObject* o) -> void {
-        if (!o->active_) return;  // a switched-off child stays as it was
+        if (o != this && !o->active_) return;  // a switched-off child stays as it was
         for (auto& b : o->behaviours_)
             if (b->enabled_ && b->awoken_) b->onEnableChanged(now);
         for (GameObject* c : o->children_) self(self, c);

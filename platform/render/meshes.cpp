@@ -123,12 +123,15 @@ void rubble(MeshBuilder& b, Vec2 halfSize, uint32_t seed, int chunks, const std:
     for (int i = 0; i < chunks; ++i) {
         Vec3 at{rng.range(-halfSize.x, halfSize.x), 0, rng.range(-halfSize.y, halfSize.y)};
         Vec3 half{rng.range(0.25f, 0.8f), rng.range(0.2f, 0.5f), rng.range(0.25f, 0.8f)};
-        at.y = half.y * 0.7f;
-        b.pose(at, Quat::euler(rng.range(-25, 25), rng.range(0, 360), rng.range(-25, 25)));
+        Quat q = Quat::euler(rng.range(-25, 25), rng.range(0, 360), rng.range(-25, 25));
+        // Resting on the ground, sunk in a little.
+        at.y = std::fabs((q * Vec3{half.x, 0, 0}).y) + std::fabs((q * Vec3{0, half.y, 0}).y) +
+               std::fabs((q * Vec3{0, 0, half.z}).y) - 0.12f;
+        b.pose(at, q);
         b.paint(rng.next() < 0.5f ? kStone : kStoneDark, 0);
         b.box({}, half);
     }
-    b.pose({halfSize.x * 0.3f, 0.6f, halfSize.y * 0.2f}, Quat::euler(0, 30, 70));
+    b.pose({halfSize.x * 0.3f, 1.05f, halfSize.y * 0.2f}, Quat::euler(0, 30, 70));
     b.paint(kWhite, 1);
     b.cylinder({}, 1.1f, 0, 1.8f, 10);
     b.pose({});

@@ -44,8 +44,6 @@ TEST(ArmyButtons, OneButtonPerTroopWithItsStatsAndImage) {
     }
     EXPECT_TRUE(outlined(a, 0));
     EXPECT_FALSE(outlined(a, 1));
-    // Side by side, not on top of each other.
-    EXPECT_GE(a.rectOf(troopButton(a, 1)).x, a.rectOf(troopButton(a, 0)).x + a.rectOf(troopButton(a, 0)).w);
     // The template copies read for the stats are gone.
     for (GameObject* o : a.w.scene().allObjects()) EXPECT_NE(o->tag(), "Knight") << o->name();
     EXPECT_EQ(CharacterManager::gold, 100);

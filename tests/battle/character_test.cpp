@@ -227,7 +227,8 @@ TEST_F(CharacterTest, PicksTheNearestCastleAndOnATieTheFirst) {
 TEST_F(CharacterTest, AFoeThatDiesMidFightLeavesTheCastleOrTheNextFoeWithinReach) {
     struct Case {
         bool secondFoe;
-        GameObject *k = nullptr, *first = nullptr, *second = nullptr, *keep = nullptr;
+        GameObject *k = nullptr, *second = nullptr, *keep = nullptr;
+        ObjectRef first{};
     };
     std::vector<Case> cases{{false}, {true}};
     float z = 0;
@@ -239,9 +240,9 @@ TEST_F(CharacterTest, AFoeThatDiesMidFightLeavesTheCastleOrTheNextFoeWithinReach
         c.keep = castle("Keep", "Enemy Castle", {0, 0, z - 3});
     }
     step();
-    for (Case& c : cases) unit(c.first)->lives = 0.5f;  // dies in its own next step
+    for (Case& c : cases) unit(c.first.get())->lives = 0.5f;  // dies in its own next step
     step();
-    for (Case& c : cases) EXPECT_FALSE(ObjectRef(c.first).live());
+    for (Case& c : cases) EXPECT_FALSE(c.first.live());
     step();
     for (Case& c : cases) {
         SCOPED_TRACE(c.secondFoe);

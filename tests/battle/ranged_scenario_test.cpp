@@ -119,7 +119,9 @@ TEST_F(ArcherLine, OneArrowPerCycleLandingNearItsTarget) {
     watchFor(5.2);
     for (const Flight& f : flights) {
         EXPECT_GE(f.goneAt, 0) << "arrow from " << f.spawnedAt << " s is still there";
-        if (f.goneAt >= 0) EXPECT_LE(f.goneAt - f.spawnedAt, 5.0 + 2 * kDt);
+        if (f.goneAt >= 0) {
+            EXPECT_LE(f.goneAt - f.spawnedAt, 5.0 + 2 * kDt);
+        }
     }
     EXPECT_EQ(scene().removedCounts().at("Arrow"), scene().spawnedCounts().at("Arrow"));
 }

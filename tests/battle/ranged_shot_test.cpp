@@ -257,11 +257,12 @@ TEST_P(LaunchRetry, WaitsWhileProjectileOrBowPointIsGone) {
     make();
     character->castleAttackPosition = {0, 0, 10};
     GameObject* waiting = w.scene().spawn(*tmpl("Test arrow").tmpl, {}, Quat::identity());
-    GameObject* gone = w.object("gone");
-    w.scene().remove(gone);
+    ObjectRef gone(w.object("gone"));
+    w.scene().remove(gone.get());
     w.step();
-    bow->newArrow = c.arrowLive ? ObjectRef(waiting) : ObjectRef(gone);
-    bow->arrowSpawner = c.bowPointLive ? ObjectRef(bowPoint) : ObjectRef(gone);
+    ASSERT_FALSE(gone.live());
+    bow->newArrow = c.arrowLive ? ObjectRef(waiting) : gone;
+    bow->arrowSpawner = c.bowPointLive ? ObjectRef(bowPoint) : gone;
     bow->addArrowForce = true;
     w.step(5);
     EXPECT_TRUE(bow->addArrowForce) << c.what;

@@ -254,3 +254,28 @@ TEST(SceneLoading, UnknownIndexIsLoggedAndTheSceneGoesOn) {
 
 }  // namespace
 }  // namespace bf
+
+namespace bf {
+namespace {
+
+struct EnableWatcher : Behaviour {
+    BF_BEHAVIOUR(EnableWatcher)
+    std::vector<bool> calls;
+    void onEnableChanged(bool on) override { calls.push_back(on); }
+};
+
+TEST(Scene, HidingAnObjectTellsItsAndItsChildrensBehaviours) {
+    test::World w;
+    GameObject* p = w.object("p");
+    GameObject* c = w.scene().create("c", p);
+    auto* pw = p->add<EnableWatcher>();
+    auto* cw = c->add<EnableWatcher>();
+    w.wake(p);
+    p->setActive(false);
+    p->setActive(true);
+    EXPECT_EQ(pw->calls, (std::vector<bool>{false, true}));
+    EXPECT_EQ(cw->calls, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
+}  // namespace bf
