@@ -156,11 +156,13 @@ void CharacterManager::addCharacterButtons() {
         });
 
         // The stats come from a copy of the template that never wakes or
-        // shows: it is read and removed at the end of the frame.
+        // shows: it is read and removed at the end of the frame, and not
+        // counted as a removed copy of the template.
         std::string damage = "?", lives = "?";
         if (const Template* t = troop.deployableTroops.tmpl) {
             if (GameObject* proto = instantiateTemplate(scene(), *t, nullptr)) {
                 proto->setActive(false);
+                proto->setSourceTemplate(nullptr);
                 troopRotations_[i] = proto->localRotation();
                 if (auto* c = proto->getInChildren<Character>(true)) {
                     damage = shortest(c->damage);

@@ -99,6 +99,43 @@ void BM_CrowdUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The same armies in battle: every agent chases one of the other side (a
+// moving destination every frame) and stands to strike within reach.
+void BM_CrowdChase(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto engine = makeEngine();
+    Scene& s = engine->scene();
+    addGround(s, 100, 50, 0.5f);
+    s.nav().bake(s);
+    std::vector<NavAgent*> agents;
+    const int perRow = 26;
+    for (int i = 0; i < n; ++i) {
+        int side = i % 2, k = i / 2;
+        float x = (side ? 16.0f : -46.0f) + static_cast<float>(k % perRow) * 1.15f;
+        float z = -46.0f + static_cast<float>(k / perRow % 80) * 1.15f;
+        GameObject* o = s.create("Soldier");
+        o->setPosition({x, 0, z});
+        auto* a = o->add<NavAgent>();
+        a->stoppingDistance = 1.2f;
+        agents.push_back(a);
+        s.awakeTree(o);
+    }
+    s.runStarts();
+    const float dt = 1.0f / 60.0f;
+    auto frame = [&] {
+        // Each one's quarry: the agent of the other side with the mirrored place.
+        for (size_t i = 0; i < agents.size(); ++i)
+            agents[i]->setDestination(agents[i ^ 1]->gameObject().position());
+        s.nav().update(s, dt);
+    };
+    for (int i = 0; i < 480; ++i) frame();  // the armies have met
+    int standing = 0;
+    for (auto _ : state) frame();
+    for (NavAgent* a : agents) standing += a->velocity().sqrLength() < 1e-10f ? 1 : 0;
+    state.counters["standing"] = standing;
+}
+BENCHMARK(BM_CrowdChase)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 void BM_Bake(benchmark::State& state) {
     auto engine = makeEngine();
     Scene& s = engine->scene();

@@ -41,6 +41,7 @@ void GameObject::setActive(bool on) {
     if (on == active_) return;
     bool before = activeInHierarchy();
     active_ = on;
+    scene_->tagsChanged();
     if (activeInHierarchy() != before) activeChanged();
 }
 
@@ -90,6 +91,7 @@ void GameObject::setParent(GameObject* p, bool keepWorldPose) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = p;
     if (p) p->children_.push_back(this);
+    scene_->tagsChanged();
     if (keepWorldPose) {
         if (p) {
             Quat pr = p->rotation().inverse();

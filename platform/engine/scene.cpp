@@ -32,6 +32,7 @@ GameObject* Scene::create(std::string name, GameObject* parent) {
     objects_.push_back(std::move(obj));
     ++liveCount_;
     byTag_[raw->tag_].push_back(raw);
+    tagsChanged();
     if (parent) raw->setParent(parent, false);
     return raw;
 }
@@ -42,12 +43,23 @@ GameObject* Scene::find(std::string_view name) const {
     return nullptr;
 }
 
-void Scene::findWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
-    out.clear();
+// Every unit searches for its enemies every frame: the active members of a
+// tag are worked out once per change, not once per search.
+const std::vector<GameObject*>& Scene::activeWithTag(std::string_view tag) const {
+    TagView& v = tagViews_[std::string(tag)];
+    if (v.epoch == tagEpoch_) return v.active;
+    v.epoch = tagEpoch_;
+    v.active.clear();
     auto it = byTag_.find(std::string(tag));
-    if (it == byTag_.end()) return;
-    for (GameObject* o : it->second)
-        if (o && o->activeInHierarchy()) out.push_back(o);
+    if (it != byTag_.end())
+        for (GameObject* o : it->second)
+            if (o && o->activeInHierarchy()) v.active.push_back(o);
+    return v.active;
+}
+
+void Scene::findWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    const auto& v = activeWithTag(tag);
+    out.assign(v.begin(), v.end());
 }
 
 std::vector<GameObject*> Scene::findWithTag(std::string_view tag) const {
@@ -56,14 +68,7 @@ std::vector<GameObject*> Scene::findWithTag(std::string_view tag) const {
     return out;
 }
 
-size_t Scene::countWithTag(std::string_view tag) const {
-    auto it = byTag_.find(std::string(tag));
-    if (it == byTag_.end()) return 0;
-    size_t n = 0;
-    for (GameObject* o : it->second)
-        if (o && o->activeInHierarchy()) ++n;
-    return n;
-}
+size_t Scene::countWithTag(std::string_view tag) const { return activeWithTag(tag).size(); }
 
 std::vector<GameObject*> Scene::allObjects() const {
     std::vector<GameObject*> out;
@@ -74,6 +79,7 @@ std::vector<GameObject*> Scene::allObjects() const {
 }
 
 void Scene::onTagChanged(GameObject* o, const std::string& oldTag) {
+    tagsChanged();
     auto& oldList = byTag_[oldTag];
     std::erase(oldList, o);
     // Keep each tag list in creation order.
@@ -264,6 +270,7 @@ void Scene::flushRemovals() {
     }
     std::erase_if(kept_, [](GameObject* g) { return g->gone_; });
     liveCount_ -= dead.size();
+    tagsChanged();
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->gone_; });
 }
 
@@ -283,6 +290,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
             std::erase(pendingStart_, b.get());
         }
         std::erase(byTag_[o->tag_], o);
+        tagsChanged();
         for (auto& slot : objects_)
             if (slot.get() == o) {
                 out.push_back(std::move(slot));
@@ -303,6 +311,7 @@ void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
         objects_.push_back(std::move(o));
         ++liveCount_;
         byTag_[raw->tag_].push_back(raw);
+    tagsChanged();
         for (auto& b : raw->behaviours_) {
             behaviours_.push_back(b.get());
             if (!b->started_) pendingStart_.push_back(b.get());

@@ -83,6 +83,10 @@ private:
     friend class Behaviour;
     GameObject* finishSpawn(GameObject* root, const Template* t);
     void onTagChanged(GameObject* o, const std::string& oldTag);
+    // Anything that can change what a tag search returns (tags, activity,
+    // parents, creation, removal) bumps this; searches are cached per tag.
+    void tagsChanged() { ++tagEpoch_; }
+    const std::vector<GameObject*>& activeWithTag(std::string_view tag) const;
     void onBehaviourAdded(Behaviour* b);
 
     Engine* engine_;
@@ -94,6 +98,12 @@ private:
     size_t liveCount_ = 0;
     uint64_t nextSerial_ = 1;
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
+    struct TagView {
+        uint64_t epoch = ~0ull;
+        std::vector<GameObject*> active;
+    };
+    mutable std::unordered_map<std::string, TagView> tagViews_;
+    uint64_t tagEpoch_ = 0;
     std::vector<Behaviour*> behaviours_;      // attach order; null where removed
     std::vector<Behaviour*> pendingStart_;
     std::vector<GameObject*> removals_;

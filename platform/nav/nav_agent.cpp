@@ -60,6 +60,12 @@ bool NavAgent::setDestination(Vec3 p) {
     // Chasing a moving target calls this every frame: a point that moved
     // only a little, for the distance still to go, keeps the current path.
     Vec3 here = gameObject().position();
+    // Standing in reach of a target that shuffles about: nothing to plan.
+    if (hasDestination_ && !destinationDirty && standing_ == Standing::Arrived &&
+        std::hypot(p.x - here.x, p.z - here.z) <= stoppingDistance) {
+        destination_ = p;
+        return true;
+    }
     float tolerance = std::max(0.1f, 0.05f * std::hypot(p.x - here.x, p.z - here.z));
     if (hasDestination_ && distance(p, plannedFrom_) <= tolerance) {
         destination_ = p;

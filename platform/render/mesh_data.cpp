@@ -51,7 +51,7 @@ void MeshBuilder::box(Vec3 c, Vec3 h) {
 }
 
 void MeshBuilder::cylinder(Vec3 base, float r0, float r1, float height, int segments) {
-    segments = std::max(segments, 3);
+    segments = std::max(facets(segments, 5), 3);
     auto ring = [&](int i, float r, float y) {
         float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
         return base + Vec3{r * std::cos(a), y, r * std::sin(a)};
@@ -76,8 +76,8 @@ void MeshBuilder::cylinder(Vec3 base, float r0, float r1, float height, int segm
 }
 
 void MeshBuilder::sphere(Vec3 center, Vec3 radii, int rings, int segments) {
-    rings = std::max(rings, 2);
-    segments = std::max(segments, 3);
+    rings = std::max(facets(rings, 3), 2);
+    segments = std::max(facets(segments, 5), 3);
     auto point = [&](int j, int i, Vec3& n) {
         float phi = kPi * static_cast<float>(j) / static_cast<float>(rings);
         float theta = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
@@ -96,7 +96,7 @@ void MeshBuilder::sphere(Vec3 center, Vec3 radii, int rings, int segments) {
 }
 
 void MeshBuilder::ring(Vec3 center, float inner, float outer, int segments) {
-    segments = std::max(segments, 3);
+    segments = std::max(facets(segments, 8), 3);
     for (int i = 0; i < segments; ++i) {
         float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
         float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
@@ -106,8 +106,8 @@ void MeshBuilder::ring(Vec3 center, float inner, float outer, int segments) {
 }
 
 void MeshBuilder::capsule(Vec3 center, float radius, float height, int rings, int segments) {
-    rings = std::max(rings / 2 * 2, 2);
-    segments = std::max(segments, 3);
+    rings = std::max(facets(rings, 4) / 2 * 2, 2);
+    segments = std::max(facets(segments, 5), 3);
     float half = std::max(height * 0.5f - radius, 0.0f);
     // Rings from the top pole down; the equator appears twice (top and
     // bottom hemisphere), which makes the straight middle band.

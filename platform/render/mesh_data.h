@@ -2,6 +2,7 @@
 // Triangle meshes on the CPU, and the shape builder every procedural mesh
 // is made with. Triangles wind so that cross(b - a, c - a) points out of
 // the surface (the renderer culls with that in mind).
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     void paint(Color c, float tint) { color_ = c; tint_ = tint; }
     // Pose for the shapes that follow.
     void pose(Vec3 at, Quat rot = Quat::identity()) { at_ = at; rot_ = rot; }
+    // Coarse: round shapes with about half the facets (the far, small copy).
+    void setCoarse(bool on) { coarse_ = on; }
+    bool coarse() const { return coarse_; }
 
     void box(Vec3 center, Vec3 half);
     // Upright along local y from `base`; radius0 at the bottom, radius1 at
@@ -56,7 +60,9 @@ public:
 
 private:
     uint32_t vertex(Vec3 localPos, Vec3 localNormal);
+    int facets(int n, int least) const { return coarse_ ? std::max(least, (n + 1) / 2) : n; }
     MeshData& out_;
+    bool coarse_ = false;
     Color color_{1, 1, 1, 1};
     float tint_ = 1;
     Vec3 at_;

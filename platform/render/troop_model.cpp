@@ -32,8 +32,9 @@ constexpr Vec3 kHand{0, -0.5f, 0};        // from the shoulder
 
 const Quat kYToZ = Quat::angleAxis(90, Vec3::right());  // turns local +y toward +z
 
-void leg(MeshData& m, bool bony) {
+void leg(MeshData& m, bool bony, bool coarse) {
     MeshBuilder b(m);
+    b.setCoarse(coarse);
     if (bony) {
         b.paint(kBone, 0);
         b.box({0, -0.4f, 0}, {0.03f, 0.4f, 0.03f});
@@ -46,8 +47,9 @@ void leg(MeshData& m, bool bony) {
     b.box({0, -0.8f, 0.025f}, {0.085f, 0.1f, 0.115f});
 }
 
-void arm(MeshData& m, bool bony) {
+void arm(MeshData& m, bool bony, bool coarse) {
     MeshBuilder b(m);
+    b.setCoarse(coarse);
     if (bony) {
         b.paint(kBone, 0);
         b.box({0, -0.25f, 0}, {0.025f, 0.25f, 0.025f});
@@ -60,8 +62,9 @@ void arm(MeshData& m, bool bony) {
     b.sphere({0, -0.48f, 0}, {0.062f, 0.07f, 0.062f}, 5, 8);
 }
 
-void torso(MeshData& m, TroopKind kind) {
+void torso(MeshData& m, TroopKind kind, bool coarse) {
     MeshBuilder b(m);
+    b.setCoarse(coarse);
     if (kind == TroopKind::Skeleton) {
         b.paint(kBone, 0);
         b.box({0, 0.28f, -0.02f}, {0.025f, 0.28f, 0.025f});
@@ -75,10 +78,12 @@ void torso(MeshData& m, TroopKind kind) {
     b.box({0, 0.29f, 0}, {0.2f, 0.27f, 0.12f});
     b.paint(kLeather, 0);
     b.box({0, 0.05f, 0}, {0.205f, 0.04f, 0.125f});
-    b.paint(kGold, 0);
-    b.box({0, 0.05f, 0.128f}, {0.035f, 0.03f, 0.01f});
-    b.paint(kSkin, 0);
-    b.cylinder({0, 0.54f, 0}, 0.055f, 0.055f, 0.06f, 8);
+    if (!coarse) {  // buckle and neck: too small to see from afar
+        b.paint(kGold, 0);
+        b.box({0, 0.05f, 0.128f}, {0.035f, 0.03f, 0.01f});
+        b.paint(kSkin, 0);
+        b.cylinder({0, 0.54f, 0}, 0.055f, 0.055f, 0.06f, 8);
+    }
     switch (kind) {
     case TroopKind::Soldier:
         b.paint(kSteel, 0);  // breastplate
@@ -106,7 +111,8 @@ void torso(MeshData& m, TroopKind kind) {
         b.box({0, 0, 0}, {0.035f, 0.32f, 0.13f});
         b.pose({});
         b.paint(kGold, 0);
-        for (float y : {0.2f, 0.3f, 0.4f}) b.box({-0.05f, y, 0.125f}, {0.015f, 0.015f, 0.008f});
+        if (!coarse)
+            for (float y : {0.2f, 0.3f, 0.4f}) b.box({-0.05f, y, 0.125f}, {0.015f, 0.015f, 0.008f});
         break;
     case TroopKind::Wizard:
         b.paint({0.85f, 0.85f, 0.85f}, 1);  // robe down to the ground
@@ -118,14 +124,16 @@ void torso(MeshData& m, TroopKind kind) {
     }
 }
 
-void head(MeshData& m, TroopKind kind) {
+void head(MeshData& m, TroopKind kind, bool coarse) {
     MeshBuilder b(m);
+    b.setCoarse(coarse);
     bool skull = kind == TroopKind::Skeleton;
     b.paint(skull ? kBone : kSkin, 0);
     b.sphere({0, 0.16f, 0}, {0.135f, 0.15f, 0.135f}, 7, 10);
     b.paint(kBlack, 0);
     Vec3 eye = skull ? Vec3{0.03f, 0.03f, 0.018f} : Vec3{0.018f, 0.018f, 0.01f};
-    for (float x : {-0.05f, 0.05f}) b.box({x, 0.18f, 0.125f}, eye);
+    if (!coarse || skull)
+        for (float x : {-0.05f, 0.05f}) b.box({x, 0.18f, 0.125f}, eye);
     switch (kind) {
     case TroopKind::Soldier:
         b.paint(kSteel, 0);
@@ -148,7 +156,8 @@ void head(MeshData& m, TroopKind kind) {
         b.paint(kSkin, 0);  // the face shows in the hood's opening
         b.sphere({0, 0.15f, 0.04f}, {0.11f, 0.12f, 0.11f}, 6, 8);
         b.paint(kBlack, 0);
-        for (float x : {-0.05f, 0.05f}) b.box({x, 0.18f, 0.145f}, eye);
+        if (!coarse)
+            for (float x : {-0.05f, 0.05f}) b.box({x, 0.18f, 0.145f}, eye);
         break;
     case TroopKind::Gunner:
         b.paint(kBlack, 0);
@@ -162,7 +171,7 @@ void head(MeshData& m, TroopKind kind) {
         b.cylinder({0, 0.24f, 0}, 0.27f, 0.27f, 0.025f, 14);
         b.cylinder({0, 0.26f, 0}, 0.16f, 0, 0.6f, 12);  // tall pointed hat
         b.paint(kGold, 0);
-        b.sphere({0.07f, 0.45f, 0.1f}, {0.03f, 0.03f, 0.03f}, 4, 6);
+        if (!coarse) b.sphere({0.07f, 0.45f, 0.1f}, {0.03f, 0.03f, 0.03f}, 4, 6);
         b.paint(kBeard, 0);
         b.cylinder({0, -0.14f, 0.07f}, 0.0f, 0.11f, 0.24f, 10);
         break;
@@ -170,8 +179,9 @@ void head(MeshData& m, TroopKind kind) {
     }
 }
 
-void weapon(MeshData& m, TroopKind kind) {
+void weapon(MeshData& m, TroopKind kind, bool coarse) {
     MeshBuilder b(m);
+    b.setCoarse(coarse);
     switch (kind) {
     case TroopKind::Soldier:
     case TroopKind::Skeleton: {
@@ -215,8 +225,9 @@ void weapon(MeshData& m, TroopKind kind) {
     }
 }
 
-void offHand(MeshData& m, TroopKind kind) {
+void offHand(MeshData& m, TroopKind kind, bool coarse) {
     MeshBuilder b(m);
+    b.setCoarse(coarse);
     if (kind == TroopKind::Soldier) {
         // Round shield in front of the forearm, facing forward, with the
         // side's colour on its face.
@@ -277,18 +288,18 @@ std::optional<TroopKind> troopKind(std::string_view n) {
     return std::nullopt;
 }
 
-TroopModel buildTroop(TroopKind kind) {
+TroopModel buildTroop(TroopKind kind, bool coarse) {
     TroopModel t;
     t.kind = kind;
     const bool bony = kind == TroopKind::Skeleton;
-    torso(t.parts[kTorso], kind);
-    head(t.parts[kHead], kind);
-    arm(t.parts[kArmLeft], bony);
-    arm(t.parts[kArmRight], bony);
-    leg(t.parts[kLegLeft], bony);
-    leg(t.parts[kLegRight], bony);
-    weapon(t.parts[kWeapon], kind);
-    offHand(t.parts[kOffHand], kind);
+    torso(t.parts[kTorso], kind, coarse);
+    head(t.parts[kHead], kind, coarse);
+    arm(t.parts[kArmLeft], bony, coarse);
+    arm(t.parts[kArmRight], bony, coarse);
+    leg(t.parts[kLegLeft], bony, coarse);
+    leg(t.parts[kLegRight], bony, coarse);
+    weapon(t.parts[kWeapon], kind, coarse);
+    offHand(t.parts[kOffHand], kind, coarse);
     return t;
 }
 

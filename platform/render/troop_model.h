@@ -29,7 +29,9 @@ struct TroopModel {
     std::array<MeshData, kTroopPartCount> parts;
 };
 
-TroopModel buildTroop(TroopKind kind);
+// `coarse`: the copy drawn far away and into the shadow map, with about
+// half the facets and without the smallest trims.
+TroopModel buildTroop(TroopKind kind, bool coarse = false);
 
 // Joint angles in degrees. Arms and legs: raise forward (negative swings
 // back) and spread outward; weapons: tilt forward from upright, measured

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -192,17 +193,42 @@ struct GpuMesh {
     GLsizei count = 0;
 };
 
-// One mesh kind's instances this frame: shadow casters first, then the
-// opaque rest, then the see-through ones.
+// A mesh to draw: the renderers of the scene, troops split into parts.
+struct Item {
+    int mesh, coarseMesh;  // the near copy, and the far (and shadow) one
+    Mat4 model;
+    Color color;
+    Vec3 center;  // bounding sphere, world space
+    float radius;
+    bool caster;
+};
+
+// The instances of one mesh kind in one pass: opaque first, then see-through.
 struct Batch {
-    std::vector<Instance> casters, opaque, clear;
+    std::vector<Instance> opaque, clear;
     size_t offset = 0;  // first instance in the shared buffer
-    void reset() {
-        casters.clear();
-        opaque.clear();
-        clear.clear();
+};
+
+// The six planes of a view volume (ax + by + cz + d >= 0 inside).
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Mat4& vp) {
+        auto row = [&](int r, int c) { return vp.m[c * 4 + r]; };
+        for (int i = 0; i < 3; ++i)
+            for (int sign = 0; sign < 2; ++sign) {
+                float* q = p[i * 2 + sign];
+                float k = sign ? -1.0f : 1.0f;
+                for (int c = 0; c < 4; ++c) q[c] = row(3, c) + k * row(i, c);
+                float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                if (len > 0)
+                    for (float& v : std::span(q, 4)) v /= len;
+            }
     }
-    size_t total() const { return casters.size() + opaque.size() + clear.size(); }
+    bool sees(Vec3 c, float r) const {
+        for (const auto& q : p)
+            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r) return false;
+        return true;
+    }
 };
 
 struct GroundCache {
@@ -232,6 +258,29 @@ struct CameraView {
     uint64_t serial;
 };
 
+// Bounding sphere of a mesh in its own space.
+struct Bounds {
+    Vec3 center;
+    float radius = 0;
+};
+
+// A troop smaller than this on screen (pixels across its bounding sphere)
+// is drawn with the coarse copy: the difference does not show.
+constexpr float kCoarseBelowPixels = 80;
+
+Bounds boundsOf(const MeshData& data) {
+    Vec3 lo, hi;
+    data.bounds(lo, hi);
+    Bounds b{(lo + hi) * 0.5f, 0};
+    for (const MeshVertex& v : data.vertices) b.radius = std::max(b.radius, distance(v.position, b.center));
+    return b;
+}
+
+float maxScale(const Mat4& m) {
+    auto len = [&](int c) { return std::sqrt(m.m[c * 4] * m.m[c * 4] + m.m[c * 4 + 1] * m.m[c * 4 + 1] + m.m[c * 4 + 2] * m.m[c * 4 + 2]); };
+    return std::max({len(0), len(1), len(2)});
+}
+
 void put(Instance& inst, const Mat4& m, Color c) {
     std::memcpy(inst.model, m.m, sizeof inst.model);
     inst.color[0] = c.r;
@@ -260,14 +309,17 @@ struct GlRenderer::Impl {
     size_t particleCapacity = 0;
 
     std::vector<GpuMesh> meshes;
-    std::vector<Batch> batches;
+    std::vector<Bounds> bounds;          // per mesh
+    std::vector<Batch> batches;          // per mesh, refilled for each pass
+    std::vector<int> touched;            // meshes with instances in this pass
     std::unordered_map<std::string, int> meshIds;
-    std::array<std::array<int, kTroopPartCount>, 6> troopParts{};
+    std::array<std::array<int, kTroopPartCount>, 6> troopParts{}, troopPartsCoarse{};
     std::unordered_map<uint64_t, GroundCache> grounds;
     std::vector<int> freeGroundMeshes;  // slots of grounds no longer in the scene
     float shadowRadius = 0;
     std::unordered_map<const ParticleEffect*, EffectClock> clocks;
 
+    std::vector<Item> items;
     std::vector<CameraView> cameras;
     std::vector<SceneLight> lights;
     const Light* sun = nullptr;
@@ -284,7 +336,8 @@ struct GlRenderer::Impl {
     void addRenderer(Engine& engine, GameObject& o, const MeshRenderer& mr);
     int groundMesh(GameObject& o, const GroundCollider& g);
     void addParticles(Engine& engine, GameObject& o, const ParticleEffect& fx);
-    void upload();
+    // Fills the batches with the items a view volume sees, and uploads them.
+    void gather(const Frustum& f, bool shadowPass, const Camera* lodCamera);
     void bindInstances(const GpuMesh& m, size_t firstInstance) const;
     bool shadowPass(Camera& cam, Mat4& lightViewProj);
     void drawCamera(Engine& engine, Camera& cam, int w, int h, bool shadows, const Mat4& lightViewProj);
@@ -336,6 +389,7 @@ int GlRenderer::Impl::addMesh(const MeshData& data) {
     m.count = static_cast<GLsizei>(data.indices.size());
     meshes.push_back(m);
     batches.emplace_back();
+    bounds.push_back(boundsOf(data));
     return static_cast<int>(meshes.size() - 1);
 }
 
@@ -350,6 +404,7 @@ void GlRenderer::Impl::replaceMesh(int id, const MeshData& data) {
                  data.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
+    bounds[static_cast<size_t>(id)] = boundsOf(data);
 }
 
 void GlRenderer::Impl::bindInstances(const GpuMesh& m, size_t first) const {
@@ -388,13 +443,11 @@ int GlRenderer::Impl::groundMesh(GameObject& o, const GroundCollider& g) {
 
 void GlRenderer::Impl::addRenderer(Engine& engine, GameObject& o, const MeshRenderer& mr) {
     Mat4 world = Mat4::trs(o.position(), o.rotation(), o.lossyScale());
+    const bool caster = mr.castShadows && mr.color.a >= 0.999f;
+    // One mesh, its bounding sphere from the mesh's own.
     auto push = [&](int mesh, const Mat4& m) {
-        Batch& b = batches[static_cast<size_t>(mesh)];
-        Instance inst;
-        put(inst, m, mr.color);
-        if (mr.color.a < 0.999f) b.clear.push_back(inst);
-        else if (mr.castShadows) b.casters.push_back(inst);
-        else b.opaque.push_back(inst);
+        const Bounds& b = bounds[static_cast<size_t>(mesh)];
+        items.push_back({mesh, mesh, m, mr.color, m.transformPoint(b.center), b.radius * maxScale(m), caster});
     };
     if (mr.mesh == "ground") {
         if (auto* g = static_cast<const GroundCollider*>(o.get(GroundCollider::kTypeName))) {
@@ -427,8 +480,13 @@ void GlRenderer::Impl::addRenderer(Engine& engine, GameObject& o, const MeshRend
         }
         std::array<Mat4, kTroopPartCount> parts = troopPartMatrices(poseTroop(*kind, motion));
         const auto& ids = troopParts[static_cast<size_t>(*kind)];
-        for (int p = 0; p < kTroopPartCount; ++p)
-            if (ids[static_cast<size_t>(p)] >= 0) push(ids[static_cast<size_t>(p)], model * parts[static_cast<size_t>(p)]);
+        const auto& coarse = troopPartsCoarse[static_cast<size_t>(*kind)];
+        // The whole troop is culled and sized as one: a sphere around the
+        // figure and the reach of its weapon.
+        const Vec3 center = model.transformPoint({0, 1.0f, 0.3f});
+        const float radius = 1.9f * maxScale(model);
+        for (size_t p = 0; p < kTroopPartCount; ++p)
+            if (ids[p] >= 0) items.push_back({ids[p], coarse[p], model * parts[p], mr.color, center, radius, caster});
         return;
     }
     auto it = meshIds.find(mr.mesh);
@@ -478,7 +536,7 @@ void GlRenderer::Impl::addParticles(Engine& engine, GameObject& o, const Particl
 }
 
 void GlRenderer::Impl::collect(Engine& engine) {
-    for (Batch& b : batches) b.reset();
+    items.clear();
     for (auto& [k, g] : grounds) g.seen = false;
     for (auto& [k, c] : clocks) c.seen = false;
     cameras.clear();
@@ -533,25 +591,55 @@ void GlRenderer::Impl::collect(Engine& engine) {
     });
 }
 
-void GlRenderer::Impl::upload() {
+void GlRenderer::Impl::gather(const Frustum& f, bool shadowPass, const Camera* lodCamera) {
+    for (int m : touched) {
+        batches[static_cast<size_t>(m)].opaque.clear();
+        batches[static_cast<size_t>(m)].clear.clear();
+    }
+    touched.clear();
+    // How many pixels a unit of size covers at distance 1 (or anywhere, orthographic).
+    float pixelsPerUnit = 0;
+    Vec3 eye, ahead;
+    if (lodCamera) {
+        Rect r = lodCamera->pixelRect();
+        pixelsPerUnit = lodCamera->orthographic ? r.h / (2 * std::max(lodCamera->orthographicSize, 1e-3f))
+                                                : r.h / (2 * std::tan(lodCamera->fieldOfView * 0.5f * kDeg2Rad));
+        eye = lodCamera->gameObject().position();
+        ahead = lodCamera->gameObject().forward();
+    }
+    for (const Item& it : items) {
+        if (shadowPass && !it.caster) continue;
+        if (!f.sees(it.center, it.radius)) continue;
+        int mesh = it.mesh;
+        if (shadowPass) {
+            mesh = it.coarseMesh;
+        } else if (it.coarseMesh != it.mesh && lodCamera) {
+            float across = 2 * it.radius * pixelsPerUnit;
+            if (!lodCamera->orthographic) across /= std::max(dot(it.center - eye, ahead), lodCamera->nearClip);
+            if (across < kCoarseBelowPixels) mesh = it.coarseMesh;
+        }
+        Batch& b = batches[static_cast<size_t>(mesh)];
+        if (b.opaque.empty() && b.clear.empty()) touched.push_back(mesh);
+        Instance inst;
+        put(inst, it.model, it.color);
+        (it.color.a < 0.999f ? b.clear : b.opaque).push_back(inst);
+    }
+    std::sort(touched.begin(), touched.end());
     uploaded.clear();
-    for (Batch& b : batches) {
+    for (int m : touched) {
+        Batch& b = batches[static_cast<size_t>(m)];
         b.offset = uploaded.size();
-        uploaded.insert(uploaded.end(), b.casters.begin(), b.casters.end());
         uploaded.insert(uploaded.end(), b.opaque.begin(), b.opaque.end());
         uploaded.insert(uploaded.end(), b.clear.begin(), b.clear.end());
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     size_t bytes = uploaded.size() * sizeof(Instance);
-    if (bytes > instanceCapacity) {
-        instanceCapacity = std::max(bytes, instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-    } else {
-        // Orphan last frame's storage rather than wait for it.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-    }
+    // Fresh storage each pass (orphaning): the driver need not wait for the
+    // draws still reading the last pass's instances.
+    if (bytes > instanceCapacity) instanceCapacity = std::max(bytes, instanceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uploaded.data());
-    stats.instances = static_cast<int>(uploaded.size());
+    stats.instances += static_cast<int>(uploaded.size());
 }
 
 bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
@@ -589,6 +677,7 @@ bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
     Mat4 proj = Mat4::orthographic(radius, radius, 0.5f, back + radius + 20);
     lightViewProj = proj * view;
 
+    gather(Frustum(lightViewProj), true, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
@@ -600,12 +689,11 @@ bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow);
     gl::uniform(shadow, "uLightViewProj", lightViewProj);
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        const Batch& b = batches[i];
-        if (b.casters.empty()) continue;
-        bindInstances(meshes[i], b.offset);
-        glDrawElementsInstanced(GL_TRIANGLES, meshes[i].count, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.casters.size()));
+    for (int i : touched) {
+        const Batch& b = batches[static_cast<size_t>(i)];
+        bindInstances(meshes[static_cast<size_t>(i)], b.offset);
+        glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.opaque.size()));
         ++stats.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -629,6 +717,7 @@ void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, boo
 
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
     const Vec3 camPos = cam.gameObject().position();
+    gather(Frustum(viewProj), false, &cam);
     // Sky: the camera's background at the horizon, deeper above.
     Vec3 horizon{std::min(1.0f, bg.r * 1.12f + 0.08f), std::min(1.0f, bg.g * 1.1f + 0.08f), std::min(1.0f, bg.b * 1.05f + 0.08f)};
     Vec3 zenith{bg.r * 0.62f, bg.g * 0.72f, std::min(1.0f, bg.b * 0.95f + 0.05f)};
@@ -683,23 +772,23 @@ void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, boo
                     l.cosInner);
     }
     glDisable(GL_BLEND);
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        const Batch& b = batches[i];
-        size_t n = b.casters.size() + b.opaque.size();
-        if (!n) continue;
-        bindInstances(meshes[i], b.offset);
-        glDrawElementsInstanced(GL_TRIANGLES, meshes[i].count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+    for (int i : touched) {
+        const Batch& b = batches[static_cast<size_t>(i)];
+        if (b.opaque.empty()) continue;
+        bindInstances(meshes[static_cast<size_t>(i)], b.offset);
+        glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.opaque.size()));
         ++stats.drawCalls;
     }
     // See-through meshes: blended over the opaque scene, not hiding each other.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        const Batch& b = batches[i];
+    for (int i : touched) {
+        const Batch& b = batches[static_cast<size_t>(i)];
         if (b.clear.empty()) continue;
-        bindInstances(meshes[i], b.offset + b.casters.size() + b.opaque.size());
-        glDrawElementsInstanced(GL_TRIANGLES, meshes[i].count, GL_UNSIGNED_INT, nullptr,
+        bindInstances(meshes[static_cast<size_t>(i)], b.offset + b.opaque.size());
+        glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(b.clear.size()));
         ++stats.drawCalls;
     }
@@ -763,11 +852,13 @@ bool GlRenderer::init() {
         buildMesh(name, data);
         r.meshIds[name] = r.addMesh(data);
     }
-    for (int k = 0; k < 6; ++k) {
-        TroopModel t = buildTroop(static_cast<TroopKind>(k));
-        for (int p = 0; p < kTroopPartCount; ++p)
-            r.troopParts[static_cast<size_t>(k)][static_cast<size_t>(p)] =
-                t.parts[static_cast<size_t>(p)].empty() ? -1 : r.addMesh(t.parts[static_cast<size_t>(p)]);
+    for (size_t k = 0; k < 6; ++k) {
+        TroopModel fine = buildTroop(static_cast<TroopKind>(k)), coarse = buildTroop(static_cast<TroopKind>(k), true);
+        for (size_t p = 0; p < kTroopPartCount; ++p) {
+            bool none = fine.parts[p].empty();
+            r.troopParts[k][p] = none ? -1 : r.addMesh(fine.parts[p]);
+            r.troopPartsCoarse[k][p] = none ? -1 : r.addMesh(coarse.parts[p]);
+        }
     }
 
     // Shadow map: a depth texture compared in the sampler.
@@ -824,7 +915,6 @@ void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target) {
     } else {
         r.sunDir = Vec3{0.35f, -0.8f, 0.45f}.normalized();
     }
-    r.upload();
     r.stats.cameras = static_cast<int>(r.cameras.size());
     r.stats.particles = static_cast<int>(r.particles.size());
 

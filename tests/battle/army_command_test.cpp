@@ -46,6 +46,7 @@ TEST(ArmyButtons, OneButtonPerTroopWithItsStatsAndImage) {
     EXPECT_FALSE(outlined(a, 1));
     // The template copies read for the stats are gone.
     for (GameObject* o : a.w.scene().allObjects()) EXPECT_NE(o->tag(), "Knight") << o->name();
+    EXPECT_TRUE(a.w.scene().removedCounts().empty());
     EXPECT_EQ(CharacterManager::gold, 100);
     EXPECT_EQ(CharacterManager::initialGold, 100);
 }

@@ -3,11 +3,13 @@
 // was aimed at, and every arrow gone within its 5 seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "battle/archer.h"
 #include "battle/arrow.h"
+#include "battle/bullet_hit.h"
 #include "tests/battle/battle_world.h"
 
 namespace bf::test {
@@ -20,6 +22,7 @@ protected:
         ObjectRef owner;
         Vec3 target;       // the owner's target when the arrow appeared
         Vec3 last;         // where it was when last seen
+        float launchY = 0, peakY = 0;
         double spawnedAt = 0;
         double goneAt = -1;
         bool stuck = false;  // ended as a child of an enemy
@@ -40,6 +43,7 @@ protected:
             if (f.goneAt >= 0) continue;
             if (GameObject* a = f.arrow.get()) {
                 f.last = a->position();
+                f.peakY = std::max(f.peakY, f.last.y);
                 f.stuck = a->parent() && a->parent()->compareTag("Enemy");
             } else {
                 f.goneAt = now;
@@ -58,6 +62,7 @@ protected:
             EXPECT_NE(target, nullptr);
             f.target = target ? target->position() : Vec3{};
             f.last = o->position();
+            f.launchY = f.peakY = f.last.y;
             f.spawnedAt = now;
             flights.push_back(f);
         }
@@ -93,6 +98,7 @@ TEST_F(ArcherLine, OneArrowPerCycleLandingNearItsTarget) {
     GameObject* enemies = scene().spawn(*squad, {0, 0, 14}, Quat::euler(0, 180, 0));
     // They stand their ground, so that every landing can be measured against them.
     for (GameObject* e : enemies->children()) e->get<Character>()->setEnabled(false);
+    log::clearCapture();
 
     watchFor(10);
     ASSERT_GE(flights.size(), 16u);
@@ -106,6 +112,7 @@ TEST_F(ArcherLine, OneArrowPerCycleLandingNearItsTarget) {
         if (f.goneAt < 0) continue;
         ++landed;
         stuck += f.stuck;
+        EXPECT_GT(f.peakY - f.launchY, 0.3f) << "a launched arrow rises before it falls";
         float miss = std::hypot(f.last.x - f.target.x, f.last.z - f.target.z);
         EXPECT_LT(miss, 2.5f) << "arrow from " << f.spawnedAt << " s ended at (" << f.last.x << ", " << f.last.y
                               << ", " << f.last.z << ")";
@@ -124,6 +131,40 @@ TEST_F(ArcherLine, OneArrowPerCycleLandingNearItsTarget) {
         }
     }
     EXPECT_EQ(scene().removedCounts().at("Arrow"), scene().spawnedCounts().at("Arrow"));
+    EXPECT_EQ(logLines("warning"), 0u);
+    EXPECT_EQ(logLines("error"), 0u);
+}
+
+// A gunner from its template: per cycle one bullet that flies level into the
+// enemy and vanishes there, and one launched ball.
+using GunnerLine = BattleTest;
+
+TEST_F(GunnerLine, FiresABulletAndABallPerCycle) {
+    ground(80);
+    GameObject* gunner = troop("Knight gunner", {0, 0, 0});
+    GameObject* foe = troop("Enemy soldier", {0, 0, 16}, Quat::euler(0, 180, 0));
+    foe->get<Character>()->setEnabled(false);
+    std::vector<std::pair<ObjectRef, float>> bullets;  // and the height each was fired at
+    int passedFoe = 0;
+    for (int f = 0; f < 300; ++f) {
+        step();
+        for (GameObject* b : scene().findWithTag("Untagged")) {
+            if (!b->get<bulletHit>() || b->removing()) continue;
+            auto seen = std::find_if(bullets.begin(), bullets.end(), [&](auto& e) { return e.first == b; });
+            if (seen == bullets.end()) seen = bullets.insert(bullets.end(), {ObjectRef(b), b->position().y});
+            EXPECT_NEAR(b->position().y, seen->second, 1e-3f) << "a bullet flies straight";
+            passedFoe += b->position().z > foe->position().z + 1;
+        }
+    }
+    auto count = [&](const char* t) {
+        auto it = scene().spawnedCounts().find(t);
+        return it == scene().spawnedCounts().end() ? 0 : it->second;
+    };
+    EXPECT_GE(count("Bullet"), 2);
+    EXPECT_EQ(count("Bullet"), count("Musket ball"));
+    EXPECT_EQ(static_cast<int>(bullets.size()), count("Bullet"));
+    EXPECT_EQ(passedFoe, 0) << "bullets end at the first unit in their way";
+    EXPECT_EQ(unit(gunner)->currentTarget.get(), foe);
 }
 
 }  // namespace
