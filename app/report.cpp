@@ -9,6 +9,7 @@
 #include "platform/engine/process_values.h"
 #include "platform/engine/scene.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/ui_rect.h"
 #include "shared/tags.h"
 
@@ -55,6 +56,8 @@ json runReport(Engine& engine, long frames, double seconds) {
         if (u && u->shown() && seen.insert(o->name()).second) shown.push_back(o->name());
     }
     r["shown"] = shown;
+    GameObject* hovered = engine.events().hovered();
+    r["pointer_over"] = hovered ? json(hovered->name()) : json();
 
     if (auto* hb = dynamic_cast<HeadlessBackend*>(&engine.backend())) r["sounds"] = hb->played();
     r["log"] = log::last(100);

@@ -15,6 +15,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_effect.h"
+#include "platform/render/render_settings.h"
 #if BF_HAVE_WINDOW
 #include "platform/sdl/window_backend.h"
 #endif
@@ -52,6 +53,8 @@ void BM_RenderBattle(benchmark::State& state) {
         return;
     }
     engine.setBackend(std::move(backend));
+    QualitySettings::reset();
+    if (!state.range(1)) QualitySettings::shadowDistance = 0;
     Scene& s = engine.scene();
 
     GameObject* cam = s.create("Main Camera");
@@ -98,9 +101,18 @@ void BM_RenderBattle(benchmark::State& state) {
         state.ResumeTiming();
         engine.backend().present(engine);
     }
+    QualitySettings::reset();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderBattle)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+// Arguments: troops, shadows on (1) or off (0).
+BENCHMARK(BM_RenderBattle)
+    ->Args({200, 1})
+    ->Args({1000, 1})
+    ->Args({4000, 1})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 #endif
 

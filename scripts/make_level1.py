@@ -194,11 +194,12 @@ def touch_stand_ins():
 
 
 def manager():
-    troops = [("Knight soldier", 50), ("Knight spearman", 90), ("Knight archer", 70), ("Knight gunner", 120),
-              ("Knight wizard", 160)]
+    troops = [("Knight soldier", 50, "soldier icon"), ("Knight spearman", 90, "spear icon"),
+              ("Knight archer", 70, "archer icon"), ("Knight gunner", 120, "gunner icon"),
+              ("Knight wizard", 160, "wizard icon")]
     return obj("Manager",
                {"type": "CharacterManager", "startGold": 800,
-                "troops": [{"deployableTroops": t, "troopCosts": c} for t, c in troops],
+                "troops": [{"deployableTroops": t, "troopCosts": c, "buttonImage": i} for t, c, i in troops],
                 "button": "Troop button", "highlightSelectedButton": True, "buttonHighlight": [1, 0.85, 0.2, 1],
                 "newUnitEffect": "New unit effect", "spawnSound": "place", "rectangleStyle": {
                     "background": [0.3, 0.8, 1, 0.15], "border": [0.3, 0.8, 1, 0.9], "borderWidth": 2},
@@ -231,15 +232,15 @@ def world():
                  {"type": "BoxCollider", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
                  {"type": "NavObstacle", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
                  position=p, rotation=[0, r, 0])
-             for i, (p, r) in enumerate([([-14, 0, 4], 20), ([18, 0, -6], 70), ([4, 0, 16], 140)])]
+             for i, (p, r) in enumerate([([-14, 0, 2], 20), ([17, 0, -5], 70), ([5, 0, 10], 140)])]
     return [
         obj("Main Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
             {"type": "CamController"},
             {"type": "CameraDefaults", "movespeed": 25, "zoomSpeed": 1200, "mouseSensitivity": 300,
              "clampAngle": 80},
             {"type": "AudioSource"},
-            tag="MainCamera", position=[0, 42, -78], rotation=[35, 0, 0]),
-        obj("Minimap camera", {"type": "Camera", "orthographic": True, "orthographicSize": 62,
+            tag="MainCamera", position=[0, 40, -60], rotation=[46, 0, 0]),
+        obj("Minimap camera", {"type": "Camera", "orthographic": True, "orthographicSize": 42,
                                "viewportPosition": [0.795, 0], "viewportSize": [0.205, 0.31], "depth": 1,
                                "background": [0.1, 0.15, 0.1, 1]},
             position=[0, 150, 0], rotation=[90, 0, 0]),
@@ -249,13 +250,13 @@ def world():
                               "reliefSeed": 7},
             {"type": "MeshRenderer", "mesh": "ground", "color": [0.36, 0.58, 0.28, 1], "castShadows": False},
             tag="Battle ground"),
-        {"name": "Player castle", "template": "Player castle", "position": [0, 0, -50]},
-        {"name": "Enemy castle", "template": "Enemy castle", "position": [0, 0, 50], "rotation": [0, 180, 0],
+        {"name": "Player castle", "template": "Player castle", "position": [0, 0, -40]},
+        {"name": "Enemy castle", "template": "Enemy castle", "position": [0, 0, 34], "rotation": [0, 180, 0],
          "override": {"Castle": {"lives": 1200}}},
-        {"name": "Castle gate", "template": "Enemy castle gate", "position": [-14, 0, 40], "rotation": [0, 180, 0],
+        {"name": "Castle gate", "template": "Enemy castle gate", "position": [-12, 0, 24], "rotation": [0, 180, 0],
          "override": {"Castle": {"lives": 500}}},
-        obj("Spawn west", tag="Enemy spawn position", position=[-10, 0, 38]),
-        obj("Spawn east", tag="Enemy spawn position", position=[12, 0, 38]),
+        obj("Spawn west", tag="Enemy spawn position", position=[-8, 0, 20]),
+        obj("Spawn east", tag="Enemy spawn position", position=[9, 0, 20]),
         {"template": "target", "name": "target"},
         {"template": "Bomb range", "name": "Bomb range", "position": [0, 75, 0]},
     ] + trees + rocks

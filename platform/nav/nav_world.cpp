@@ -21,8 +21,10 @@ namespace bf {
 namespace {
 
 constexpr int kInitialCrowd = 4096;
-// The crowd's grid and its search for a spot are sized by the largest agent.
-constexpr float kCrowdMaxRadius = 1.0f;
+// Sizes the crowd's neighbour grid (cells of three times this) and its
+// search for a lost agent's spot. Coarser than any unit, because a dense
+// army makes finer cells cost more to search than they save.
+constexpr float kCrowdMaxRadius = 1.5f;
 constexpr int kQueryNodes = 4096;
 constexpr int kMaxPath = 1024;
 // Agents are placed from their object's position, close to the ground.
@@ -155,7 +157,7 @@ struct NavWorld::Impl {
         p.height = std::max(a.height, 0.1f);
         p.maxAcceleration = std::max(a.acceleration, 0.0f);
         p.maxSpeed = std::max(a.speed, 0.0f);
-        p.collisionQueryRange = p.radius * 8.0f;
+        p.collisionQueryRange = p.radius * 5.0f;
         p.pathOptimizationRange = p.radius * 30.0f;
         p.separationWeight = 2.0f;
         // Standing agents steer nothing; they are only pushed apart.

@@ -52,47 +52,62 @@ void MeshBuilder::box(Vec3 c, Vec3 h) {
 
 void MeshBuilder::cylinder(Vec3 base, float r0, float r1, float height, int segments) {
     segments = std::max(facets(segments, 5), 3);
-    auto ring = [&](int i, float r, float y) {
-        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        return base + Vec3{r * std::cos(a), y, r * std::sin(a)};
-    };
-    auto sideNormal = [&](int i) {
-        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        return Vec3{std::cos(a) * height, r0 - r1, std::sin(a) * height}.normalized();
-    };
-    for (int i = 0; i < segments; ++i) {
-        Vec3 p0 = ring(i, r0, 0), p1 = ring(i + 1, r0, 0);
-        Vec3 q0 = ring(i, r1, height), q1 = ring(i + 1, r1, height);
-        Vec3 n0 = sideNormal(i), n1 = sideNormal(i + 1);
-        uint32_t a = vertex(p0, n0), b = vertex(q0, n0), c = vertex(q1, n1), d = vertex(p1, n1);
-        if (r1 > 0) out_.indices.insert(out_.indices.end(), {a, b, c});
-        if (r0 > 0) out_.indices.insert(out_.indices.end(), {a, c, d});
+    auto angle = [&](int i) { return 2 * kPi * static_cast<float>(i) / static_cast<float>(segments); };
+    // Side: one shared ring of vertices at each end, smooth normals.
+    const uint32_t first = static_cast<uint32_t>(out_.vertices.size());
+    for (int i = 0; i <= segments; ++i) {
+        float a = angle(i), c = std::cos(a), s = std::sin(a);
+        Vec3 n = Vec3{c * height, r0 - r1, s * height}.normalized();
+        vertex(base + Vec3{r0 * c, 0, r0 * s}, n);
+        vertex(base + Vec3{r1 * c, height, r1 * s}, n);
     }
-    Vec3 top = base + Vec3{0, height, 0};
     for (int i = 0; i < segments; ++i) {
-        if (r1 > 0) triangle(top, ring(i + 1, r1, height), ring(i, r1, height));
-        if (r0 > 0) triangle(base, ring(i, r0, 0), ring(i + 1, r0, 0));
+        uint32_t p0 = first + 2 * static_cast<uint32_t>(i), q0 = p0 + 1, p1 = p0 + 2, q1 = p0 + 3;
+        if (r1 > 0) out_.indices.insert(out_.indices.end(), {p0, q0, q1});
+        if (r0 > 0) out_.indices.insert(out_.indices.end(), {p0, q1, p1});
     }
+    // Caps: a fan each, facing straight up and down.
+    auto cap = [&](float r, float y, Vec3 n, bool top) {
+        if (r <= 0) return;
+        uint32_t centre = vertex(base + Vec3{0, y, 0}, n);
+        for (int i = 0; i <= segments; ++i) vertex(base + Vec3{r * std::cos(angle(i)), y, r * std::sin(angle(i))}, n);
+        for (uint32_t i = 0; i < static_cast<uint32_t>(segments); ++i) {
+            uint32_t a = centre + 1 + i, b = a + 1;
+            if (top) out_.indices.insert(out_.indices.end(), {centre, b, a});
+            else out_.indices.insert(out_.indices.end(), {centre, a, b});
+        }
+    };
+    cap(r1, height, Vec3::up(), true);
+    cap(r0, 0, -Vec3::up(), false);
+}
+
+// Rows of a round shape from the top pole down; shared vertices, smooth
+// normals. Each row: polar angle and a vertical offset (capsules).
+void MeshBuilder::rows(Vec3 center, Vec3 radii, const std::vector<std::pair<float, float>>& rowsPhiOffset, int segments) {
+    const uint32_t first = static_cast<uint32_t>(out_.vertices.size());
+    const uint32_t stride = static_cast<uint32_t>(segments + 1);
+    for (auto [phi, off] : rowsPhiOffset)
+        for (int i = 0; i <= segments; ++i) {
+            float theta = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+            Vec3 unit{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+            Vec3 n = Vec3{unit.x / radii.x, unit.y / radii.y, unit.z / radii.z}.normalized();
+            vertex(center + scale(unit, radii) + Vec3{0, off, 0}, n);
+        }
+    const size_t n = rowsPhiOffset.size();
+    for (size_t j = 0; j + 1 < n; ++j)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(segments); ++i) {
+            uint32_t a = first + static_cast<uint32_t>(j) * stride + i, b = a + 1, d = a + stride, c = d + 1;
+            if (j > 0) out_.indices.insert(out_.indices.end(), {a, b, c});
+            if (j + 2 < n) out_.indices.insert(out_.indices.end(), {a, c, d});
+        }
 }
 
 void MeshBuilder::sphere(Vec3 center, Vec3 radii, int rings, int segments) {
     rings = std::max(facets(rings, 3), 2);
     segments = std::max(facets(segments, 5), 3);
-    auto point = [&](int j, int i, Vec3& n) {
-        float phi = kPi * static_cast<float>(j) / static_cast<float>(rings);
-        float theta = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        Vec3 unit{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-        n = Vec3{unit.x / radii.x, unit.y / radii.y, unit.z / radii.z}.normalized();
-        return center + scale(unit, radii);
-    };
-    for (int j = 0; j < rings; ++j)
-        for (int i = 0; i < segments; ++i) {
-            Vec3 na, nb, nc, nd;
-            Vec3 a = point(j, i, na), b = point(j, i + 1, nb), c = point(j + 1, i + 1, nc), d = point(j + 1, i, nd);
-            uint32_t ia = vertex(a, na), ib = vertex(b, nb), ic = vertex(c, nc), id = vertex(d, nd);
-            if (j > 0) out_.indices.insert(out_.indices.end(), {ia, ib, ic});
-            if (j < rings - 1) out_.indices.insert(out_.indices.end(), {ia, ic, id});
-        }
+    std::vector<std::pair<float, float>> r;
+    for (int j = 0; j <= rings; ++j) r.push_back({kPi * static_cast<float>(j) / static_cast<float>(rings), 0});
+    rows(center, radii, r, segments);
 }
 
 void MeshBuilder::ring(Vec3 center, float inner, float outer, int segments) {
@@ -109,25 +124,11 @@ void MeshBuilder::capsule(Vec3 center, float radius, float height, int rings, in
     rings = std::max(facets(rings, 4) / 2 * 2, 2);
     segments = std::max(facets(segments, 5), 3);
     float half = std::max(height * 0.5f - radius, 0.0f);
-    // Rings from the top pole down; the equator appears twice (top and
-    // bottom hemisphere), which makes the straight middle band.
-    std::vector<std::pair<float, float>> rowsPhiOffset;
-    for (int j = 0; j <= rings / 2; ++j) rowsPhiOffset.push_back({kPi * j / rings, half});
-    for (int j = rings / 2; j <= rings; ++j) rowsPhiOffset.push_back({kPi * j / rings, -half});
-    auto point = [&](size_t row, int i, Vec3& n) {
-        auto [phi, off] = rowsPhiOffset[row];
-        float theta = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        n = {std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-        return center + n * radius + Vec3{0, off, 0};
-    };
-    for (size_t j = 0; j + 1 < rowsPhiOffset.size(); ++j)
-        for (int i = 0; i < segments; ++i) {
-            Vec3 na, nb, nc, nd;
-            Vec3 a = point(j, i, na), b = point(j, i + 1, nb), c = point(j + 1, i + 1, nc), d = point(j + 1, i, nd);
-            uint32_t ia = vertex(a, na), ib = vertex(b, nb), ic = vertex(c, nc), id = vertex(d, nd);
-            if (j > 0) out_.indices.insert(out_.indices.end(), {ia, ib, ic});
-            if (j + 2 < rowsPhiOffset.size()) out_.indices.insert(out_.indices.end(), {ia, ic, id});
-        }
+    // The equator appears twice (top and bottom hemisphere): the straight band.
+    std::vector<std::pair<float, float>> r;
+    for (int j = 0; j <= rings / 2; ++j) r.push_back({kPi * static_cast<float>(j) / static_cast<float>(rings), half});
+    for (int j = rings / 2; j <= rings; ++j) r.push_back({kPi * static_cast<float>(j) / static_cast<float>(rings), -half});
+    rows(center, {radius, radius, radius}, r, segments);
 }
 
 void MeshBuilder::beam(Vec3 a, Vec3 b, float half) {

@@ -40,9 +40,10 @@ public:
     void paint(Color c, float tint) { color_ = c; tint_ = tint; }
     // Pose for the shapes that follow.
     void pose(Vec3 at, Quat rot = Quat::identity()) { at_ = at; rot_ = rot; }
-    // Coarse: round shapes with about half the facets (the far, small copy).
-    void setCoarse(bool on) { coarse_ = on; }
-    bool coarse() const { return coarse_; }
+    // Detail of round shapes: 0 full, 1 about half the facets, 2 the fewest
+    // that still read as round (copies drawn small, far away or into shadows).
+    void setDetail(int level) { detail_ = level; }
+    int detail() const { return detail_; }
 
     void box(Vec3 center, Vec3 half);
     // Upright along local y from `base`; radius0 at the bottom, radius1 at
@@ -60,9 +61,12 @@ public:
 
 private:
     uint32_t vertex(Vec3 localPos, Vec3 localNormal);
-    int facets(int n, int least) const { return coarse_ ? std::max(least, (n + 1) / 2) : n; }
+    void rows(Vec3 center, Vec3 radii, const std::vector<std::pair<float, float>>& rowsPhiOffset, int segments);
+    int facets(int n, int least) const {
+        return detail_ <= 0 ? n : std::max(detail_ == 1 ? least : (least + 1) / 2 + 1, (n + detail_) / (detail_ + 1));
+    }
     MeshData& out_;
-    bool coarse_ = false;
+    int detail_ = 0;
     Color color_{1, 1, 1, 1};
     float tint_ = 1;
     Vec3 at_;

@@ -32,9 +32,9 @@ constexpr Vec3 kHand{0, -0.5f, 0};        // from the shoulder
 
 const Quat kYToZ = Quat::angleAxis(90, Vec3::right());  // turns local +y toward +z
 
-void leg(MeshData& m, bool bony, bool coarse) {
+void leg(MeshData& m, bool bony, int detail) {
     MeshBuilder b(m);
-    b.setCoarse(coarse);
+    b.setDetail(detail);
     if (bony) {
         b.paint(kBone, 0);
         b.box({0, -0.4f, 0}, {0.03f, 0.4f, 0.03f});
@@ -47,9 +47,9 @@ void leg(MeshData& m, bool bony, bool coarse) {
     b.box({0, -0.8f, 0.025f}, {0.085f, 0.1f, 0.115f});
 }
 
-void arm(MeshData& m, bool bony, bool coarse) {
+void arm(MeshData& m, bool bony, int detail) {
     MeshBuilder b(m);
-    b.setCoarse(coarse);
+    b.setDetail(detail);
     if (bony) {
         b.paint(kBone, 0);
         b.box({0, -0.25f, 0}, {0.025f, 0.25f, 0.025f});
@@ -62,9 +62,9 @@ void arm(MeshData& m, bool bony, bool coarse) {
     b.sphere({0, -0.48f, 0}, {0.062f, 0.07f, 0.062f}, 5, 8);
 }
 
-void torso(MeshData& m, TroopKind kind, bool coarse) {
+void torso(MeshData& m, TroopKind kind, int detail) {
     MeshBuilder b(m);
-    b.setCoarse(coarse);
+    b.setDetail(detail);
     if (kind == TroopKind::Skeleton) {
         b.paint(kBone, 0);
         b.box({0, 0.28f, -0.02f}, {0.025f, 0.28f, 0.025f});
@@ -78,7 +78,7 @@ void torso(MeshData& m, TroopKind kind, bool coarse) {
     b.box({0, 0.29f, 0}, {0.2f, 0.27f, 0.12f});
     b.paint(kLeather, 0);
     b.box({0, 0.05f, 0}, {0.205f, 0.04f, 0.125f});
-    if (!coarse) {  // buckle and neck: too small to see from afar
+    if (detail == 0) {  // buckle and neck: too small to see from afar
         b.paint(kGold, 0);
         b.box({0, 0.05f, 0.128f}, {0.035f, 0.03f, 0.01f});
         b.paint(kSkin, 0);
@@ -111,7 +111,7 @@ void torso(MeshData& m, TroopKind kind, bool coarse) {
         b.box({0, 0, 0}, {0.035f, 0.32f, 0.13f});
         b.pose({});
         b.paint(kGold, 0);
-        if (!coarse)
+        if (detail == 0)
             for (float y : {0.2f, 0.3f, 0.4f}) b.box({-0.05f, y, 0.125f}, {0.015f, 0.015f, 0.008f});
         break;
     case TroopKind::Wizard:
@@ -124,15 +124,15 @@ void torso(MeshData& m, TroopKind kind, bool coarse) {
     }
 }
 
-void head(MeshData& m, TroopKind kind, bool coarse) {
+void head(MeshData& m, TroopKind kind, int detail) {
     MeshBuilder b(m);
-    b.setCoarse(coarse);
+    b.setDetail(detail);
     bool skull = kind == TroopKind::Skeleton;
     b.paint(skull ? kBone : kSkin, 0);
     b.sphere({0, 0.16f, 0}, {0.135f, 0.15f, 0.135f}, 7, 10);
     b.paint(kBlack, 0);
     Vec3 eye = skull ? Vec3{0.03f, 0.03f, 0.018f} : Vec3{0.018f, 0.018f, 0.01f};
-    if (!coarse || skull)
+    if (detail == 0 || skull)
         for (float x : {-0.05f, 0.05f}) b.box({x, 0.18f, 0.125f}, eye);
     switch (kind) {
     case TroopKind::Soldier:
@@ -156,7 +156,7 @@ void head(MeshData& m, TroopKind kind, bool coarse) {
         b.paint(kSkin, 0);  // the face shows in the hood's opening
         b.sphere({0, 0.15f, 0.04f}, {0.11f, 0.12f, 0.11f}, 6, 8);
         b.paint(kBlack, 0);
-        if (!coarse)
+        if (detail == 0)
             for (float x : {-0.05f, 0.05f}) b.box({x, 0.18f, 0.145f}, eye);
         break;
     case TroopKind::Gunner:
@@ -171,7 +171,7 @@ void head(MeshData& m, TroopKind kind, bool coarse) {
         b.cylinder({0, 0.24f, 0}, 0.27f, 0.27f, 0.025f, 14);
         b.cylinder({0, 0.26f, 0}, 0.16f, 0, 0.6f, 12);  // tall pointed hat
         b.paint(kGold, 0);
-        if (!coarse) b.sphere({0.07f, 0.45f, 0.1f}, {0.03f, 0.03f, 0.03f}, 4, 6);
+        if (detail == 0) b.sphere({0.07f, 0.45f, 0.1f}, {0.03f, 0.03f, 0.03f}, 4, 6);
         b.paint(kBeard, 0);
         b.cylinder({0, -0.14f, 0.07f}, 0.0f, 0.11f, 0.24f, 10);
         break;
@@ -179,9 +179,9 @@ void head(MeshData& m, TroopKind kind, bool coarse) {
     }
 }
 
-void weapon(MeshData& m, TroopKind kind, bool coarse) {
+void weapon(MeshData& m, TroopKind kind, int detail) {
     MeshBuilder b(m);
-    b.setCoarse(coarse);
+    b.setDetail(detail);
     switch (kind) {
     case TroopKind::Soldier:
     case TroopKind::Skeleton: {
@@ -225,9 +225,9 @@ void weapon(MeshData& m, TroopKind kind, bool coarse) {
     }
 }
 
-void offHand(MeshData& m, TroopKind kind, bool coarse) {
+void offHand(MeshData& m, TroopKind kind, int detail) {
     MeshBuilder b(m);
-    b.setCoarse(coarse);
+    b.setDetail(detail);
     if (kind == TroopKind::Soldier) {
         // Round shield in front of the forearm, facing forward, with the
         // side's colour on its face.
@@ -242,7 +242,7 @@ void offHand(MeshData& m, TroopKind kind, bool coarse) {
     } else if (kind == TroopKind::Archer) {
         // Bow with its limbs along local y, grip forward, tips curving back.
         b.paint(kWood, 0);
-        const int n = 8;
+        const int n = detail == 0 ? 8 : (detail == 1 ? 5 : 3);
         auto at = [](float t) { return Vec3{0, 0.62f * t, 0.06f - 0.2f * t * t}; };
         for (int i = 0; i < n; ++i) {
             float t0 = -1 + 2.0f * static_cast<float>(i) / n, t1 = -1 + 2.0f * static_cast<float>(i + 1) / n;
@@ -251,7 +251,7 @@ void offHand(MeshData& m, TroopKind kind, bool coarse) {
         b.paint(kLeather, 0);
         b.box({0, 0, 0.06f}, {0.028f, 0.07f, 0.028f});
         b.paint({0.92f, 0.9f, 0.85f}, 0);
-        b.beam(at(-1), at(1), 0.005f);
+        if (detail < 2) b.beam(at(-1), at(1), 0.005f);
     }
 }
 
@@ -288,18 +288,99 @@ std::optional<TroopKind> troopKind(std::string_view n) {
     return std::nullopt;
 }
 
-TroopModel buildTroop(TroopKind kind, bool coarse) {
+// The blocky stand-in for troops a few pixels tall (and their shadows):
+// one box per limb, the head with its hat, the weapon's line. The colours
+// and outline stay those of the full figure.
+TroopModel blockyTroop(TroopKind kind) {
     TroopModel t;
     t.kind = kind;
     const bool bony = kind == TroopKind::Skeleton;
-    torso(t.parts[kTorso], kind, coarse);
-    head(t.parts[kHead], kind, coarse);
-    arm(t.parts[kArmLeft], bony, coarse);
-    arm(t.parts[kArmRight], bony, coarse);
-    leg(t.parts[kLegLeft], bony, coarse);
-    leg(t.parts[kLegRight], bony, coarse);
-    weapon(t.parts[kWeapon], kind, coarse);
-    offHand(t.parts[kOffHand], kind, coarse);
+    for (TroopPart leg : {kLegLeft, kLegRight}) {
+        MeshBuilder b(t.parts[leg]);
+        b.paint(bony ? kBone : kClothDark, bony ? 0 : 1);
+        b.box({0, -0.45f, 0.01f}, bony ? Vec3{0.035f, 0.45f, 0.04f} : Vec3{0.08f, 0.45f, 0.09f});
+    }
+    for (TroopPart arm : {kArmLeft, kArmRight}) {
+        MeshBuilder b(t.parts[arm]);
+        b.paint(bony ? kBone : kCloth, bony ? 0 : 1);
+        b.box({0, -0.25f, 0}, bony ? Vec3{0.03f, 0.27f, 0.03f} : Vec3{0.06f, 0.27f, 0.065f});
+    }
+    MeshBuilder torso(t.parts[kTorso]);
+    torso.setDetail(2);
+    if (kind == TroopKind::Wizard) {
+        torso.paint(kCloth, 1);
+        torso.cylinder({0, -0.88f, 0}, 0.3f, 0.18f, 1.45f, 4);
+    } else {
+        torso.paint(bony ? kBone : kCloth, bony ? 0.3f : 1);
+        torso.box({0, 0.29f, 0}, bony ? Vec3{0.14f, 0.27f, 0.07f} : Vec3{0.2f, 0.29f, 0.12f});
+    }
+    MeshBuilder head(t.parts[kHead]);
+    head.setDetail(2);
+    head.paint(bony ? kBone : kSkin, 0);
+    head.box({0, 0.16f, 0}, {0.12f, 0.14f, 0.12f});
+    switch (kind) {
+    case TroopKind::Soldier: head.paint(kSteel, 0), head.box({0, 0.27f, 0}, {0.14f, 0.06f, 0.14f}); break;
+    case TroopKind::Spearman: head.paint(kSteel, 0), head.cylinder({0, 0.2f, 0}, 0.17f, 0, 0.32f, 4); break;
+    case TroopKind::Archer: head.paint(kHood, 0), head.box({0, 0.22f, -0.03f}, {0.14f, 0.12f, 0.13f}); break;
+    case TroopKind::Gunner:
+        head.paint(kBlack, 0);
+        head.box({0, 0.26f, 0}, {0.24f, 0.015f, 0.24f});
+        head.box({0, 0.34f, 0}, {0.12f, 0.08f, 0.12f});
+        break;
+    case TroopKind::Wizard: head.paint(kWizardHat, 0), head.cylinder({0, 0.25f, 0}, 0.24f, 0, 0.62f, 4); break;
+    case TroopKind::Skeleton: break;
+    }
+    MeshBuilder weapon(t.parts[kWeapon]);
+    switch (kind) {
+    case TroopKind::Soldier:
+    case TroopKind::Skeleton:
+        weapon.paint(bony ? kRust : kSteel, 0);
+        weapon.box({0, bony ? 0.42f : 0.52f, 0}, {0.035f, bony ? 0.32f : 0.42f, 0.012f});
+        break;
+    case TroopKind::Spearman:
+        weapon.paint(kWood, 0);
+        weapon.box({0, 0.45f, 0}, {0.03f, 1.45f, 0.03f});
+        weapon.paint(kSteel, 0);
+        weapon.box({0, 2.0f, 0}, {0.05f, 0.12f, 0.02f});
+        break;
+    case TroopKind::Gunner:
+        weapon.paint(kDarkSteel, 0);
+        weapon.box({0, 0.5f, 0.02f}, {0.025f, 0.5f, 0.025f});
+        weapon.paint(kWood, 0);
+        weapon.box({0, -0.1f, -0.01f}, {0.035f, 0.2f, 0.06f});
+        break;
+    case TroopKind::Wizard:
+        weapon.paint(kWood, 0);
+        weapon.box({0, 0.15f, 0}, {0.03f, 1.0f, 0.03f});
+        weapon.paint(kOrb, 0);
+        weapon.box({0, 1.2f, 0}, {0.08f, 0.08f, 0.08f});
+        break;
+    case TroopKind::Archer: break;
+    }
+    MeshBuilder off(t.parts[kOffHand]);
+    if (kind == TroopKind::Soldier) {
+        off.paint(kCloth, 1);
+        off.box({-0.04f, 0.08f, 0.11f}, {0.26f, 0.26f, 0.03f});
+    } else if (kind == TroopKind::Archer) {
+        off.paint(kWood, 0);
+        off.box({0, 0, -0.02f}, {0.02f, 0.62f, 0.04f});
+    }
+    return t;
+}
+
+TroopModel buildTroop(TroopKind kind, int detail) {
+    if (detail >= 3) return blockyTroop(kind);
+    TroopModel t;
+    t.kind = kind;
+    const bool bony = kind == TroopKind::Skeleton;
+    torso(t.parts[kTorso], kind, detail);
+    head(t.parts[kHead], kind, detail);
+    arm(t.parts[kArmLeft], bony, detail);
+    arm(t.parts[kArmRight], bony, detail);
+    leg(t.parts[kLegLeft], bony, detail);
+    leg(t.parts[kLegRight], bony, detail);
+    weapon(t.parts[kWeapon], kind, detail);
+    offHand(t.parts[kOffHand], kind, detail);
     return t;
 }
 

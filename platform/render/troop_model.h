@@ -29,9 +29,11 @@ struct TroopModel {
     std::array<MeshData, kTroopPartCount> parts;
 };
 
-// `coarse`: the copy drawn far away and into the shadow map, with about
-// half the facets and without the smallest trims.
-TroopModel buildTroop(TroopKind kind, bool coarse = false);
+// `detail` 0 is the full figure; 1 and 2 are the copies drawn smaller on
+// screen, with fewer facets and without the smallest trims; 3 is a blocky
+// stand-in for troops a few pixels tall and for their shadows.
+constexpr int kTroopDetails = 4;
+TroopModel buildTroop(TroopKind kind, int detail = 0);
 
 // Joint angles in degrees. Arms and legs: raise forward (negative swings
 // back) and spread outward; weapons: tilt forward from upright, measured

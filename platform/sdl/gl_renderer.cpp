@@ -73,7 +73,6 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform sampler2DShadow uShadow;
 uniform int uShadowOn;
-uniform float uShadowTexel;
 uniform int uLightCount;
 uniform vec4 uLightPos[4];
 uniform vec4 uLightColor[4];
@@ -83,12 +82,8 @@ float sunShadow() {
     if (uShadowOn == 0) return 1.0;
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float s = 0.0;
-    s += texture(uShadow, vec3(p.xy + vec2(-0.7, -0.7) * uShadowTexel, p.z - 0.0006));
-    s += texture(uShadow, vec3(p.xy + vec2(0.7, -0.7) * uShadowTexel, p.z - 0.0006));
-    s += texture(uShadow, vec3(p.xy + vec2(-0.7, 0.7) * uShadowTexel, p.z - 0.0006));
-    s += texture(uShadow, vec3(p.xy + vec2(0.7, 0.7) * uShadowTexel, p.z - 0.0006));
-    return s * 0.25;
+    // One lookup: the sampler's linear filter compares four texels (2 x 2 PCF).
+    return texture(uShadow, vec3(p.xy, p.z - 0.0006));
 }
 void main() {
     vec3 n = normalize(vNormal);
@@ -131,7 +126,7 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 
@@ -195,7 +190,7 @@ struct GpuMesh {
 
 // A mesh to draw: the renderers of the scene, troops split into parts.
 struct Item {
-    int mesh, coarseMesh;  // the near copy, and the far (and shadow) one
+    std::array<int, kTroopDetails> mesh;  // by detail, near to far (the last also casts the shadow)
     Mat4 model;
     Color color;
     Vec3 center;  // bounding sphere, world space
@@ -264,9 +259,9 @@ struct Bounds {
     float radius = 0;
 };
 
-// A troop smaller than this on screen (pixels across its bounding sphere)
-// is drawn with the coarse copy: the difference does not show.
-constexpr float kCoarseBelowPixels = 80;
+// Troops smaller than these on screen (pixels across the bounding sphere)
+// are drawn with the coarser copies: the difference does not show.
+constexpr float kDetailBelowPixels[kTroopDetails - 1] = {150, 80, 45};
 
 Bounds boundsOf(const MeshData& data) {
     Vec3 lo, hi;
@@ -313,7 +308,8 @@ struct GlRenderer::Impl {
     std::vector<Batch> batches;          // per mesh, refilled for each pass
     std::vector<int> touched;            // meshes with instances in this pass
     std::unordered_map<std::string, int> meshIds;
-    std::array<std::array<int, kTroopPartCount>, 6> troopParts{}, troopPartsCoarse{};
+    // Mesh of each troop kind, detail and part (-1: the part is empty).
+    std::array<std::array<std::array<int, kTroopPartCount>, kTroopDetails>, 6> troopParts{};
     std::unordered_map<uint64_t, GroundCache> grounds;
     std::vector<int> freeGroundMeshes;  // slots of grounds no longer in the scene
     float shadowRadius = 0;
@@ -447,11 +443,16 @@ void GlRenderer::Impl::addRenderer(Engine& engine, GameObject& o, const MeshRend
     // One mesh, its bounding sphere from the mesh's own.
     auto push = [&](int mesh, const Mat4& m) {
         const Bounds& b = bounds[static_cast<size_t>(mesh)];
-        items.push_back({mesh, mesh, m, mr.color, m.transformPoint(b.center), b.radius * maxScale(m), caster});
+        items.push_back({{mesh, mesh, mesh, mesh}, m, mr.color, m.transformPoint(b.center), b.radius * maxScale(m), caster});
     };
     if (mr.mesh == "ground") {
         if (auto* g = static_cast<const GroundCollider*>(o.get(GroundCollider::kTypeName))) {
-            push(groundMesh(o, *g), world);
+            // The ground only takes shadows: its gentle relief casts none worth
+            // filling the whole shadow map for.
+            int mesh = groundMesh(o, *g);
+            const Bounds& b = bounds[static_cast<size_t>(mesh)];
+            items.push_back({{mesh, mesh, mesh, mesh}, world, mr.color, world.transformPoint(b.center),
+                             b.radius * maxScale(world), false});
             return;
         }
     }
@@ -480,13 +481,14 @@ void GlRenderer::Impl::addRenderer(Engine& engine, GameObject& o, const MeshRend
         }
         std::array<Mat4, kTroopPartCount> parts = troopPartMatrices(poseTroop(*kind, motion));
         const auto& ids = troopParts[static_cast<size_t>(*kind)];
-        const auto& coarse = troopPartsCoarse[static_cast<size_t>(*kind)];
         // The whole troop is culled and sized as one: a sphere around the
         // figure and the reach of its weapon.
         const Vec3 center = model.transformPoint({0, 1.0f, 0.3f});
         const float radius = 1.9f * maxScale(model);
         for (size_t p = 0; p < kTroopPartCount; ++p)
-            if (ids[p] >= 0) items.push_back({ids[p], coarse[p], model * parts[p], mr.color, center, radius, caster});
+            if (ids[0][p] >= 0)
+                items.push_back({{ids[0][p], ids[1][p], ids[2][p], ids[3][p]}, model * parts[p], mr.color, center, radius,
+                                 caster});
         return;
     }
     auto it = meshIds.find(mr.mesh);
@@ -610,13 +612,14 @@ void GlRenderer::Impl::gather(const Frustum& f, bool shadowPass, const Camera* l
     for (const Item& it : items) {
         if (shadowPass && !it.caster) continue;
         if (!f.sees(it.center, it.radius)) continue;
-        int mesh = it.mesh;
+        int mesh = it.mesh[0];
         if (shadowPass) {
-            mesh = it.coarseMesh;
-        } else if (it.coarseMesh != it.mesh && lodCamera) {
+            mesh = it.mesh[kTroopDetails - 1];
+        } else if (it.mesh[1] != it.mesh[0] && lodCamera) {
             float across = 2 * it.radius * pixelsPerUnit;
             if (!lodCamera->orthographic) across /= std::max(dot(it.center - eye, ahead), lodCamera->nearClip);
-            if (across < kCoarseBelowPixels) mesh = it.coarseMesh;
+            for (int d = 0; d < kTroopDetails - 1; ++d)
+                if (across < kDetailBelowPixels[d]) mesh = it.mesh[static_cast<size_t>(d + 1)];
         }
         Batch& b = batches[static_cast<size_t>(mesh)];
         if (b.opaque.empty() && b.clear.empty()) touched.push_back(mesh);
@@ -722,19 +725,6 @@ void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, boo
     Vec3 horizon{std::min(1.0f, bg.r * 1.12f + 0.08f), std::min(1.0f, bg.g * 1.1f + 0.08f), std::min(1.0f, bg.b * 1.05f + 0.08f)};
     Vec3 zenith{bg.r * 0.62f, bg.g * 0.72f, std::min(1.0f, bg.b * 0.95f + 0.05f)};
     Vec3 below{bg.r * 0.55f + 0.15f, bg.g * 0.6f + 0.15f, bg.b * 0.45f + 0.1f};
-    if (!cam.orthographic) {
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glUseProgram(sky);
-        gl::uniform(sky, "uInvViewProj", viewProj.inverse());
-        gl::uniform(sky, "uHorizon", horizon);
-        gl::uniform(sky, "uZenith", zenith);
-        gl::uniform(sky, "uBelow", below);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-    }
-
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -755,7 +745,6 @@ void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, boo
     gl::uniform(lit, "uFogColor", horizon);
     gl::uniform(lit, "uFogDensity", cam.orthographic ? 0.0f : RenderSettings::fogDensity);
     gl::uniform(lit, "uShadowOn", shadows ? 1 : 0);
-    gl::uniform(lit, "uShadowTexel", 1.0f / kShadowSize);
     // Pushing the lookup out along the normal by about a texel keeps
     // surfaces from shadowing themselves (acne) without a large bias.
     gl::uniform(lit, "uNormalOffset", shadows ? shadowRadius * 2.0f / kShadowSize * 1.5f : 0.0f);
@@ -779,6 +768,21 @@ void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, boo
         glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(b.opaque.size()));
         ++stats.drawCalls;
+    }
+    // Sky last among the opaque: only the pixels nothing covers pay for it.
+    if (!cam.orthographic) {
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glUseProgram(sky);
+        gl::uniform(sky, "uInvViewProj", viewProj.inverse());
+        gl::uniform(sky, "uHorizon", horizon);
+        gl::uniform(sky, "uZenith", zenith);
+        gl::uniform(sky, "uBelow", below);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glUseProgram(lit);
+        glEnable(GL_CULL_FACE);
     }
     // See-through meshes: blended over the opaque scene, not hiding each other.
     glEnable(GL_BLEND);
@@ -852,14 +856,13 @@ bool GlRenderer::init() {
         buildMesh(name, data);
         r.meshIds[name] = r.addMesh(data);
     }
-    for (size_t k = 0; k < 6; ++k) {
-        TroopModel fine = buildTroop(static_cast<TroopKind>(k)), coarse = buildTroop(static_cast<TroopKind>(k), true);
-        for (size_t p = 0; p < kTroopPartCount; ++p) {
-            bool none = fine.parts[p].empty();
-            r.troopParts[k][p] = none ? -1 : r.addMesh(fine.parts[p]);
-            r.troopPartsCoarse[k][p] = none ? -1 : r.addMesh(coarse.parts[p]);
+    for (size_t k = 0; k < 6; ++k)
+        for (size_t d = 0; d < kTroopDetails; ++d) {
+            TroopModel t = buildTroop(static_cast<TroopKind>(k), static_cast<int>(d));
+            // A part a coarser copy leaves out is drawn with the full one.
+            for (size_t p = 0; p < kTroopPartCount; ++p)
+                r.troopParts[k][d][p] = !t.parts[p].empty() ? r.addMesh(t.parts[p]) : (d ? r.troopParts[k][0][p] : -1);
         }
-    }
 
     // Shadow map: a depth texture compared in the sampler.
     glGenTextures(1, &r.shadowTex);
