@@ -23,8 +23,8 @@ void MeshData::bounds(Vec3& lo, Vec3& hi) const {
     }
 }
 
-uint32_t MeshBuilder::vertex(Vec3 p, Vec3 n) {
-    out_.vertices.push_back({at_ + rot_ * p, (rot_ * n).normalized(), color_, tint_});
+uint32_t MeshBuilder::vertex(Vec3 p, Vec3 n, float facet) {
+    out_.vertices.push_back({at_ + rot_ * p, (rot_ * n).normalized(), color_, tint_, facet});
     return static_cast<uint32_t>(out_.vertices.size() - 1);
 }
 
@@ -41,13 +41,17 @@ void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
 }
 
 void MeshBuilder::box(Vec3 c, Vec3 h) {
-    // For each face two edge vectors u, v with cross(u, v) along the outward normal.
-    const Vec3 X{h.x, 0, 0}, Y{0, h.y, 0}, Z{0, 0, h.z};
-    const Vec3 faces[6][3] = {{X, Y, Z}, {-X, Z, Y}, {Y, Z, X}, {-Y, X, Z}, {Z, X, Y}, {-Z, Y, X}};
-    for (const auto& f : faces) {
-        Vec3 fc = c + f[0], u = f[1], v = f[2];
-        quad(fc - u - v, fc + u - v, fc + u + v, fc - u + v);
+    // Eight shared corners (a third of the vertices of one set per face):
+    // troops are mostly boxes, and vertices are what a software renderer pays for.
+    const uint32_t first = static_cast<uint32_t>(out_.vertices.size());
+    for (int i = 0; i < 8; ++i) {
+        Vec3 sign{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f};
+        vertex(c + scale(sign, h), sign, 1);
     }
+    // Corner indices of each face, going round it so that cross(b - a, c - a) points out.
+    static const uint32_t faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+    for (const auto& f : faces)
+        out_.indices.insert(out_.indices.end(), {first + f[0], first + f[1], first + f[2], first + f[0], first + f[2], first + f[3]});
 }
 
 void MeshBuilder::cylinder(Vec3 base, float r0, float r1, float height, int segments) {

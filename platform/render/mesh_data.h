@@ -17,6 +17,9 @@ struct MeshVertex {
     // 1 for cloth and banners (the side colour), 0 for steel, wood, skin.
     Color color;
     float tint = 0;
+    // 1: lit by the face it belongs to rather than by `normal` (boxes share
+    // their eight corners between faces; the normal then only points out).
+    float facet = 0;
 };
 
 struct MeshData {
@@ -60,7 +63,7 @@ public:
     void triangle(Vec3 a, Vec3 b, Vec3 c);
 
 private:
-    uint32_t vertex(Vec3 localPos, Vec3 localNormal);
+    uint32_t vertex(Vec3 localPos, Vec3 localNormal, float facet = 0);
     void rows(Vec3 center, Vec3 radii, const std::vector<std::pair<float, float>>& rowsPhiOffset, int segments);
     int facets(int n, int least) const {
         return detail_ <= 0 ? n : std::max(detail_ == 1 ? least : (least + 1) / 2 + 1, (n + detail_) / (detail_ + 1));

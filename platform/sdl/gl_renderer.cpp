@@ -33,7 +33,7 @@ const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aTint;
+layout(location = 3) in vec2 aTintFacet;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in vec4 iColor;
 uniform mat4 uViewProj;
@@ -44,6 +44,7 @@ out vec3 vNormal;
 out vec3 vColor;
 out float vAlpha;
 out vec4 vLight;
+out float vFacet;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     mat3 m = mat3(iModel);
@@ -51,7 +52,8 @@ void main() {
     vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
     vec3 n = normalize(m * (aNormal / max(s2, vec3(1e-8))));
     vNormal = n;
-    vColor = aColor.rgb * mix(vec3(1.0), iColor.rgb, aTint);
+    vColor = aColor.rgb * mix(vec3(1.0), iColor.rgb, aTintFacet.x);
+    vFacet = aTintFacet.y;
     vAlpha = iColor.a;
     vWorld = w.xyz;
     vLight = uLightViewProj * vec4(w.xyz + n * uNormalOffset, 1.0);
@@ -65,6 +67,7 @@ in vec3 vNormal;
 in vec3 vColor;
 in float vAlpha;
 in vec4 vLight;
+in float vFacet;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -86,7 +89,9 @@ float sunShadow() {
     return texture(uShadow, vec3(p.xy, p.z - 0.0006));
 }
 void main() {
-    vec3 n = normalize(vNormal);
+    // Shared box corners: the face's own normal, from the screen-space slope
+    // (the frame is left-handed, hence dFdy before dFdx).
+    vec3 n = vFacet > 0.5 ? normalize(cross(dFdy(vWorld), dFdx(vWorld))) : normalize(vNormal);
     float diffuse = max(dot(n, -uSunDir), 0.0);
     float shadow = diffuse > 0.0 ? sunShadow() : 1.0;
     // Hemisphere ambient: bluish from the sky above, warm bounce from below.
@@ -372,8 +377,8 @@ int GlRenderer::Impl::addMesh(const MeshData& data) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
+    glEnableVertexAttribArray(3);  // tint and facet, side by side
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
     for (GLuint a = 4; a <= 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
