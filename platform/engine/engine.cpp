@@ -119,6 +119,7 @@ void Engine::frame(double unscaledDt) {
     ++time_.frameCount;
 
     Scene& s = *scene_;
+    s.scheduler().setClock(time_.frameCount, time_.time, time_.unscaledTime);
     s.runStarts();
     ads_->frame(*this, unscaledDt);
     events_->process(s, *input_);

@@ -58,7 +58,11 @@ void Scheduler::resume(Sequence::Handle h) {
 
 void Scheduler::suspend(Sequence::Handle h, WaitFor::Clock clock, double seconds) {
     double base = clock == WaitFor::Clock::Unscaled ? unscaled_ : scaled_;
-    waits_.push_back({h, h.promise().owner, clock, base + seconds, frame_});
+    // A timed wait begun during the frame's steps may end at this frame's
+    // tick; one begun in the tick itself, or a wait for the next frame, waits
+    // for the next tick.
+    uint64_t after = (clock == WaitFor::Clock::Frame || ticking_ || frame_ == 0) ? frame_ : frame_ - 1;
+    waits_.push_back({h, h.promise().owner, clock, base + seconds, after});
 }
 
 void Scheduler::repeat(ObjectRef owner, double delay, double interval, std::function<void()> fn, bool unscaled) {

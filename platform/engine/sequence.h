@@ -66,6 +66,13 @@ public:
     // Repeating timer: first call after `delay`, then every `interval`.
     // A timer with unscaled set runs in real time (menus under a paused game).
     void repeat(ObjectRef owner, double delay, double interval, std::function<void()> fn, bool unscaled = false);
+    // The clocks at the start of a frame, so that waits begun during the
+    // frame's steps count from this frame's time, not the last one's.
+    void setClock(uint64_t frame, double scaledTime, double unscaledTime) {
+        frame_ = frame;
+        scaled_ = scaledTime;
+        unscaled_ = unscaledTime;
+    }
     // Resumes what is due; `frame` is the frame number, times are the clocks now.
     void tick(uint64_t frame, double scaledTime, double unscaledTime);
     // Ends every sequence and timer of an owner (its removal took effect).

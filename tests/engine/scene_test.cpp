@@ -279,3 +279,34 @@ TEST(Scene, HidingAnObjectTellsItsAndItsChildrensBehaviours) {
 
 }  // namespace
 }  // namespace bf
+
+namespace bf {
+namespace {
+
+// A wait begun in a per-frame step counts from that frame's time.
+struct WaitsInUpdate : Behaviour {
+    BF_BEHAVIOUR(WaitsInUpdate)
+    double begun = -1, ended = -1;
+    Sequence run() {
+        begun = engine().time().time;
+        co_await wait(0.5);
+        ended = engine().time().time;
+    }
+    void update() override {
+        if (begun < 0 && engine().time().frameCount == 3) startSequence(run());
+    }
+};
+
+TEST(Sequences, WaitStartedInAStepLastsItsFullTime) {
+    test::World w;
+    GameObject* o = w.object("o");
+    auto* s = o->add<WaitsInUpdate>();
+    w.wake(o);
+    w.step(60);
+    ASSERT_GE(s->ended, 0);
+    EXPECT_GE(s->ended - s->begun, 0.5 - 1e-6);
+    EXPECT_LT(s->ended - s->begun, 0.5 + 0.02);
+}
+
+}  // namespace
+}  // namespace bf
