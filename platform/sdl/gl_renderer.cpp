@@ -1,6 +1,7 @@
 #include "platform/sdl/gl_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -23,165 +24,23 @@
 #include "platform/render/particle_sim.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/troop_model.h"
+#include "platform/sdl/gl_shaders.h"
 #include "platform/sdl/gl_util.h"
 
 namespace bf {
 
 namespace {
 
-const char* kLitVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aTintFacet;
-layout(location = 4) in mat4 iModel;
-layout(location = 8) in vec4 iColor;
-uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-uniform float uNormalOffset;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec3 vColor;
-out float vAlpha;
-out vec4 vLight;
-out float vFacet;
-void main() {
-    vec4 w = iModel * vec4(aPos, 1.0);
-    mat3 m = mat3(iModel);
-    // Inverse-transpose for a rotation times a scale, without an inverse.
-    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vec3 n = normalize(m * (aNormal / max(s2, vec3(1e-8))));
-    vNormal = n;
-    vColor = aColor.rgb * mix(vec3(1.0), iColor.rgb, aTintFacet.x);
-    vFacet = aTintFacet.y;
-    vAlpha = iColor.a;
-    vWorld = w.xyz;
-    vLight = uLightViewProj * vec4(w.xyz + n * uNormalOffset, 1.0);
-    gl_Position = uViewProj * w;
-}
-)";
-
-const char* kLitFs = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec3 vColor;
-in float vAlpha;
-in vec4 vLight;
-in float vFacet;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uCamPos;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform sampler2DShadow uShadow;
-uniform int uShadowOn;
-uniform int uLightCount;
-uniform vec4 uLightPos[4];
-uniform vec4 uLightColor[4];
-uniform vec4 uLightDir[4];
-out vec4 frag;
-float sunShadow() {
-    if (uShadowOn == 0) return 1.0;
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    // One lookup: the sampler's linear filter compares four texels (2 x 2 PCF).
-    return texture(uShadow, vec3(p.xy, p.z - 0.0006));
-}
-void main() {
-    // Shared box corners: the face's own normal, from the screen-space slope
-    // (the frame is left-handed, hence dFdy before dFdx).
-    vec3 n = vFacet > 0.5 ? normalize(cross(dFdy(vWorld), dFdx(vWorld))) : normalize(vNormal);
-    float diffuse = max(dot(n, -uSunDir), 0.0);
-    float shadow = diffuse > 0.0 ? sunShadow() : 1.0;
-    // Hemisphere ambient: bluish from the sky above, warm bounce from below.
-    vec3 ambient = uAmbient * mix(vec3(0.72, 0.68, 0.6), vec3(1.08, 1.1, 1.2), n.y * 0.5 + 0.5);
-    vec3 light = ambient + uSunColor * diffuse * mix(0.35, 1.0, shadow);
-    for (int i = 0; i < uLightCount; ++i) {
-        vec3 L = uLightPos[i].xyz - vWorld;
-        float d = length(L);
-        L /= max(d, 1e-4);
-        float k = clamp(d / uLightPos[i].w, 0.0, 1.0);
-        float fall = (1.0 - k * k);
-        float cone = 1.0;
-        if (uLightColor[i].w > -1.5) cone = smoothstep(uLightColor[i].w, uLightDir[i].w, dot(-L, uLightDir[i].xyz));
-        light += uLightColor[i].rgb * max(dot(n, L), 0.0) * fall * cone;
-    }
-    vec3 c = vColor * light;
-    float dist = length(vWorld - uCamPos);
-    float fog = 1.0 - exp(-uFogDensity * dist);
-    c = mix(c, uFogColor, clamp(fog, 0.0, 1.0));
-    frag = vec4(c, vAlpha);
-}
-)";
-
-const char* kShadowVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 4) in mat4 iModel;
-uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
-)";
-
-const char* kShadowFs = R"(#version 330 core
-void main() {}
-)";
-
-const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
-}
-)";
-
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uHorizon;
-uniform vec3 uZenith;
-uniform vec3 uBelow;
-out vec4 frag;
-void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 c = d.y > 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.55)) : mix(uHorizon, uBelow, min(1.0, -d.y * 5.0));
-    frag = vec4(c, 1.0);
-}
-)";
-
-const char* kParticleVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 iPosSize;
-layout(location = 2) in vec4 iColor;
-uniform mat4 uViewProj;
-uniform vec3 uCamRight;
-uniform vec3 uCamUp;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aCorner;
-    vColor = iColor;
-    vec3 p = iPosSize.xyz + (uCamRight * aCorner.x + uCamUp * aCorner.y) * iPosSize.w * 0.5;
-    gl_Position = uViewProj * vec4(p, 1.0);
-}
-)";
-
-const char* kParticleFs = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-out vec4 frag;
-void main() {
-    float r = length(vUv);
-    if (r > 1.0) discard;
-    frag = vec4(vColor.rgb, vColor.a * smoothstep(1.0, 0.15, r));
-}
-)";
-
 constexpr int kShadowSize = 2048;
 constexpr int kMaxLights = 4;
+constexpr size_t kTroopKinds = 6;
+constexpr size_t kTroopBatches = kTroopKinds * kTroopDetails;
 
+// Troops smaller than these on screen (pixels across the bounding sphere)
+// are drawn with the coarser copies: the difference does not show.
+constexpr float kDetailBelowPixels[kTroopDetails - 1] = {150, 80, 45};
+
+// One mesh drawn once: its model matrix and colour.
 struct Instance {
     float model[16];
     float color[4];
@@ -189,16 +48,32 @@ struct Instance {
 static_assert(sizeof(Instance) == 80);
 
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0, partVbo = 0;
     GLsizei count = 0;
 };
 
-// A mesh to draw: the renderers of the scene, troops split into parts.
+// Bounding sphere of a mesh in its own space.
+struct Bounds {
+    Vec3 center;
+    float radius = 0;
+};
+
+// A rigid mesh to draw (a MeshRenderer that is not a troop).
 struct Item {
-    std::array<int, kTroopDetails> mesh;  // by detail, near to far (the last also casts the shadow)
+    int mesh;
     Mat4 model;
     Color color;
     Vec3 center;  // bounding sphere, world space
+    float radius;
+    bool caster;
+};
+
+// A troop to draw: one figure, its parts placed in the world.
+struct Troop {
+    size_t kind;
+    std::array<Mat4, kTroopPartCount> parts;
+    Color color;
+    Vec3 center;
     float radius;
     bool caster;
 };
@@ -207,6 +82,12 @@ struct Item {
 struct Batch {
     std::vector<Instance> opaque, clear;
     size_t offset = 0;  // first instance in the shared buffer
+};
+
+// The figures of one troop kind and detail in one pass.
+struct TroopBatch {
+    std::vector<const Troop*> troops;
+    int first = 0;  // first figure in the part-matrix buffer
 };
 
 // The six planes of a view volume (ax + by + cz + d >= 0 inside).
@@ -258,15 +139,30 @@ struct CameraView {
     uint64_t serial;
 };
 
-// Bounding sphere of a mesh in its own space.
-struct Bounds {
-    Vec3 center;
-    float radius = 0;
+// The uniforms of the lit program that change per camera.
+struct LitUniforms {
+    GLint viewProj, lightViewProj, normalOffset, sunDir, sunColor, ambient, camPos, fogColor, fogDensity, shadow,
+        shadowOn, lightCount, lightPos, lightColor, lightDir, parts, first;
+    void find(GLuint p) {
+        viewProj = glGetUniformLocation(p, "uViewProj");
+        lightViewProj = glGetUniformLocation(p, "uLightViewProj");
+        normalOffset = glGetUniformLocation(p, "uNormalOffset");
+        sunDir = glGetUniformLocation(p, "uSunDir");
+        sunColor = glGetUniformLocation(p, "uSunColor");
+        ambient = glGetUniformLocation(p, "uAmbient");
+        camPos = glGetUniformLocation(p, "uCamPos");
+        fogColor = glGetUniformLocation(p, "uFogColor");
+        fogDensity = glGetUniformLocation(p, "uFogDensity");
+        shadow = glGetUniformLocation(p, "uShadow");
+        shadowOn = glGetUniformLocation(p, "uShadowOn");
+        lightCount = glGetUniformLocation(p, "uLightCount");
+        lightPos = glGetUniformLocation(p, "uLightPos");
+        lightColor = glGetUniformLocation(p, "uLightColor");
+        lightDir = glGetUniformLocation(p, "uLightDir");
+        parts = glGetUniformLocation(p, "uParts");
+        first = glGetUniformLocation(p, "uFirst");
+    }
 };
-
-// Troops smaller than these on screen (pixels across the bounding sphere)
-// are drawn with the coarser copies: the difference does not show.
-constexpr float kDetailBelowPixels[kTroopDetails - 1] = {150, 80, 45};
 
 Bounds boundsOf(const MeshData& data) {
     Vec3 lo, hi;
@@ -277,7 +173,9 @@ Bounds boundsOf(const MeshData& data) {
 }
 
 float maxScale(const Mat4& m) {
-    auto len = [&](int c) { return std::sqrt(m.m[c * 4] * m.m[c * 4] + m.m[c * 4 + 1] * m.m[c * 4 + 1] + m.m[c * 4 + 2] * m.m[c * 4 + 2]); };
+    auto len = [&](int c) {
+        return std::sqrt(m.m[c * 4] * m.m[c * 4] + m.m[c * 4 + 1] * m.m[c * 4 + 1] + m.m[c * 4 + 2] * m.m[c * 4 + 2]);
+    };
     return std::max({len(0), len(1), len(2)});
 }
 
@@ -289,7 +187,7 @@ void put(Instance& inst, const Mat4& m, Color c) {
     inst.color[3] = c.a;
 }
 
-Vec3 mul(Color c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+Vec3 rgb(Color c, float k = 1) { return {c.r * k, c.g * k, c.b * k}; }
 
 uint32_t hashSerial(uint64_t s) {
     uint64_t x = s * 0x9E3779B97F4A7C15ull;
@@ -297,30 +195,42 @@ uint32_t hashSerial(uint64_t s) {
     return static_cast<uint32_t>(x ^ (x >> 17));
 }
 
+// Streams data into a buffer, with fresh storage each time (orphaning), so
+// that the driver need not wait for draws still reading the last contents.
+void stream(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+    glBindBuffer(target, buffer);
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(std::max<size_t>(capacity, 16)), nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
-    GLuint lit = 0, shadow = 0, sky = 0, particle = 0;
-    GLuint instanceVbo = 0;
-    size_t instanceCapacity = 0;
+    GLuint lit = 0, litTroop = 0, shadow = 0, shadowTroop = 0, sky = 0, particle = 0;
+    LitUniforms litU{}, litTroopU{};
+    GLuint instanceVbo = 0, troopColorVbo = 0, partBuffer = 0, partTexture = 0;
+    size_t instanceCapacity = 0, troopColorCapacity = 0, partCapacity = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     GLuint emptyVao = 0;
     GLuint particleVao = 0, particleQuad = 0, particleVbo = 0;
     size_t particleCapacity = 0;
 
     std::vector<GpuMesh> meshes;
-    std::vector<Bounds> bounds;          // per mesh
-    std::vector<Batch> batches;          // per mesh, refilled for each pass
-    std::vector<int> touched;            // meshes with instances in this pass
+    std::vector<Bounds> bounds;  // per mesh
+    std::vector<Batch> batches;  // per mesh, refilled for each pass
+    std::vector<int> touched;    // meshes with instances in this pass
     std::unordered_map<std::string, int> meshIds;
-    // Mesh of each troop kind, detail and part (-1: the part is empty).
-    std::array<std::array<std::array<int, kTroopPartCount>, kTroopDetails>, 6> troopParts{};
+    // The merged figure of each troop kind and detail (kind * kTroopDetails + detail).
+    std::array<GpuMesh, kTroopBatches> troopMeshes{};
+    std::array<TroopBatch, kTroopBatches> troopBatches;
     std::unordered_map<uint64_t, GroundCache> grounds;
     std::vector<int> freeGroundMeshes;  // slots of grounds no longer in the scene
     float shadowRadius = 0;
     std::unordered_map<const ParticleEffect*, EffectClock> clocks;
 
     std::vector<Item> items;
+    std::vector<Troop> troops;
     std::vector<CameraView> cameras;
     std::vector<SceneLight> lights;
     const Light* sun = nullptr;
@@ -328,44 +238,53 @@ struct GlRenderer::Impl {
     std::vector<Particle> particles;
     std::vector<float> particleData;
     std::vector<Instance> uploaded;
+    std::vector<float> partData, troopColors;
     RenderStats stats;
 
     ~Impl();
     int addMesh(const MeshData& data);
-    void replaceMesh(int id, const MeshData& data);
+    void fillMesh(GpuMesh& m, const MeshData& data, const std::vector<float>* parts);
     void collect(Engine& engine);
     void addRenderer(Engine& engine, GameObject& o, const MeshRenderer& mr);
     int groundMesh(GameObject& o, const GroundCollider& g);
     void addParticles(Engine& engine, GameObject& o, const ParticleEffect& fx);
-    // Fills the batches with the items a view volume sees, and uploads them.
+    // Fills the batches with what a view volume sees, and uploads it.
     void gather(const Frustum& f, bool shadowPass, const Camera* lodCamera);
     void bindInstances(const GpuMesh& m, size_t firstInstance) const;
+    void drawMeshes(bool clear);
+    void drawTroops(GLuint program, GLint firstLocation);
     bool shadowPass(Camera& cam, Mat4& lightViewProj);
-    void drawCamera(Engine& engine, Camera& cam, int w, int h, bool shadows, const Mat4& lightViewProj);
+    void setLit(GLuint program, const LitUniforms& u, const Camera& cam, const Mat4& viewProj, const Mat4& lightViewProj,
+                bool shadows, Vec3 fogColor);
+    void drawCamera(Camera& cam, int w, int h, bool shadows, const Mat4& lightViewProj);
     void drawParticles(const Camera& cam, const Mat4& viewProj);
 };
 
 GlRenderer::Impl::~Impl() {
-    for (GpuMesh& m : meshes) {
+    auto release = [](GpuMesh& m) {
         glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
-    GLuint buffers[] = {instanceVbo, particleQuad, particleVbo};
-    glDeleteBuffers(3, buffers);
+        GLuint b[] = {m.vbo, m.ibo, m.partVbo};
+        glDeleteBuffers(3, b);
+    };
+    for (GpuMesh& m : meshes) release(m);
+    for (GpuMesh& m : troopMeshes) release(m);
+    GLuint buffers[] = {instanceVbo, troopColorVbo, partBuffer, particleQuad, particleVbo};
+    glDeleteBuffers(5, buffers);
     GLuint vaos[] = {emptyVao, particleVao};
     glDeleteVertexArrays(2, vaos);
+    if (partTexture) glDeleteTextures(1, &partTexture);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
-    for (GLuint p : {lit, shadow, sky, particle})
+    for (GLuint p : {lit, litTroop, shadow, shadowTroop, sky, particle})
         if (p) glDeleteProgram(p);
 }
 
-int GlRenderer::Impl::addMesh(const MeshData& data) {
-    GpuMesh m;
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glGenBuffers(1, &m.ibo);
+void GlRenderer::Impl::fillMesh(GpuMesh& m, const MeshData& data, const std::vector<float>* parts) {
+    if (!m.vao) {
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+    }
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
@@ -379,33 +298,35 @@ int GlRenderer::Impl::addMesh(const MeshData& data) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glEnableVertexAttribArray(3);  // tint and facet, side by side
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
-    for (GLuint a = 4; a <= 8; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribDivisor(a, 1);
+    if (parts) {
+        // A troop: which part each vertex belongs to; the matrices come from the buffer texture.
+        if (!m.partVbo) glGenBuffers(1, &m.partVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.partVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(parts->size() * sizeof(float)), parts->data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(9);
+        glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+        glEnableVertexAttribArray(8);
+        glVertexAttribDivisor(8, 1);
+    } else {
+        for (GLuint a = 4; a <= 8; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(data.indices.size());
+}
+
+int GlRenderer::Impl::addMesh(const MeshData& data) {
+    GpuMesh m;
+    fillMesh(m, data, nullptr);
     meshes.push_back(m);
     batches.emplace_back();
     bounds.push_back(boundsOf(data));
     return static_cast<int>(meshes.size() - 1);
-}
-
-void GlRenderer::Impl::replaceMesh(int id, const MeshData& data) {
-    // Same slot, new contents: the batch list keeps its indices.
-    GpuMesh& m = meshes[static_cast<size_t>(id)];
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    m.count = static_cast<GLsizei>(data.indices.size());
-    bounds[static_cast<size_t>(id)] = boundsOf(data);
 }
 
 void GlRenderer::Impl::bindInstances(const GpuMesh& m, size_t first) const {
@@ -420,7 +341,7 @@ void GlRenderer::Impl::bindInstances(const GpuMesh& m, size_t first) const {
 int GlRenderer::Impl::groundMesh(GameObject& o, const GroundCollider& g) {
     const std::vector<float>& h = g.heights();
     double sum = g.size.x * 31 + g.size.y * 17 + g.cells;
-    for (size_t i = 0; i < h.size(); i += 1) sum += h[i] * static_cast<double>((i % 97) + 1);
+    for (size_t i = 0; i < h.size(); ++i) sum += h[i] * static_cast<double>((i % 97) + 1);
     GroundCache& c = grounds[o.serial()];
     c.seen = true;
     if (c.mesh >= 0 && c.checksum == sum) return c.mesh;
@@ -436,8 +357,12 @@ int GlRenderer::Impl::groundMesh(GameObject& o, const GroundCollider& g) {
         c.mesh = freeGroundMeshes.back();
         freeGroundMeshes.pop_back();
     }
-    if (c.mesh >= 0) replaceMesh(c.mesh, data);
-    else c.mesh = addMesh(data);
+    if (c.mesh >= 0) {
+        fillMesh(meshes[static_cast<size_t>(c.mesh)], data, nullptr);
+        bounds[static_cast<size_t>(c.mesh)] = boundsOf(data);
+    } else {
+        c.mesh = addMesh(data);
+    }
     c.checksum = sum;
     return c.mesh;
 }
@@ -445,19 +370,15 @@ int GlRenderer::Impl::groundMesh(GameObject& o, const GroundCollider& g) {
 void GlRenderer::Impl::addRenderer(Engine& engine, GameObject& o, const MeshRenderer& mr) {
     Mat4 world = Mat4::trs(o.position(), o.rotation(), o.lossyScale());
     const bool caster = mr.castShadows && mr.color.a >= 0.999f;
-    // One mesh, its bounding sphere from the mesh's own.
-    auto push = [&](int mesh, const Mat4& m) {
+    auto push = [&](int mesh, const Mat4& m, bool casts) {
         const Bounds& b = bounds[static_cast<size_t>(mesh)];
-        items.push_back({{mesh, mesh, mesh, mesh}, m, mr.color, m.transformPoint(b.center), b.radius * maxScale(m), caster});
+        items.push_back({mesh, m, mr.color, m.transformPoint(b.center), b.radius * maxScale(m), casts});
     };
     if (mr.mesh == "ground") {
         if (auto* g = static_cast<const GroundCollider*>(o.get(GroundCollider::kTypeName))) {
             // The ground only takes shadows: its gentle relief casts none worth
             // filling the whole shadow map for.
-            int mesh = groundMesh(o, *g);
-            const Bounds& b = bounds[static_cast<size_t>(mesh)];
-            items.push_back({{mesh, mesh, mesh, mesh}, world, mr.color, world.transformPoint(b.center),
-                             b.radius * maxScale(world), false});
+            push(groundMesh(o, *g), world, false);
             return;
         }
     }
@@ -484,16 +405,16 @@ void GlRenderer::Impl::addRenderer(Engine& engine, GameObject& o, const MeshRend
                     motion.speed = std::sqrt(v.x * v.x + v.z * v.z);
                 }
         }
-        std::array<Mat4, kTroopPartCount> parts = troopPartMatrices(poseTroop(*kind, motion));
-        const auto& ids = troopParts[static_cast<size_t>(*kind)];
-        // The whole troop is culled and sized as one: a sphere around the
-        // figure and the reach of its weapon.
-        const Vec3 center = model.transformPoint({0, 1.0f, 0.3f});
-        const float radius = 1.9f * maxScale(model);
-        for (size_t p = 0; p < kTroopPartCount; ++p)
-            if (ids[0][p] >= 0)
-                items.push_back({{ids[0][p], ids[1][p], ids[2][p], ids[3][p]}, model * parts[p], mr.color, center, radius,
-                                 caster});
+        Troop t;
+        t.kind = static_cast<size_t>(*kind);
+        t.parts = troopPartMatrices(poseTroop(*kind, motion));
+        for (Mat4& m : t.parts) m = model * m;
+        t.color = mr.color;
+        // Culled and sized as one: a sphere around the figure and its weapon's reach.
+        t.center = model.transformPoint({0, 1.0f, 0.3f});
+        t.radius = 1.9f * maxScale(model);
+        t.caster = caster;
+        troops.push_back(t);
         return;
     }
     auto it = meshIds.find(mr.mesh);
@@ -502,16 +423,18 @@ void GlRenderer::Impl::addRenderer(Engine& engine, GameObject& o, const MeshRend
                   o.name(), mr.mesh);
         it = meshIds.find("cube");
     }
-    push(it->second, model);
+    push(it->second, model, caster);
 }
 
 void GlRenderer::Impl::addParticles(Engine& engine, GameObject& o, const ParticleEffect& fx) {
     EffectClock& c = clocks[&fx];
     if (c.serial != o.serial()) c = EffectClock{o.serial()};
     c.seen = true;
+    // The effect's own clock stops when it does; its particles fly on, so
+    // the time since then is kept here.
     float elapsed, stoppedAt;
     if (fx.isPlaying()) {
-        elapsed = stoppedAt = fx.playingTime();
+        elapsed = fx.playingTime();
         stoppedAt = std::numeric_limits<float>::infinity();
         c.lastElapsed = elapsed;
         c.stoppedFor = 0;
@@ -544,6 +467,7 @@ void GlRenderer::Impl::addParticles(Engine& engine, GameObject& o, const Particl
 
 void GlRenderer::Impl::collect(Engine& engine) {
     items.clear();
+    troops.clear();
     for (auto& [k, g] : grounds) g.seen = false;
     for (auto& [k, c] : clocks) c.seen = false;
     cameras.clear();
@@ -569,7 +493,6 @@ void GlRenderer::Impl::collect(Engine& engine) {
                     SceneLight s;
                     s.position = o->position();
                     s.direction = o->forward();
-                    s.color = l->color;
                     s.color = {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1};
                     s.range = std::max(l->range, 0.01f);
                     if (l->type == "spot") {
@@ -604,30 +527,13 @@ void GlRenderer::Impl::gather(const Frustum& f, bool shadowPass, const Camera* l
         batches[static_cast<size_t>(m)].clear.clear();
     }
     touched.clear();
-    // How many pixels a unit of size covers at distance 1 (or anywhere, orthographic).
-    float pixelsPerUnit = 0;
-    Vec3 eye, ahead;
-    if (lodCamera) {
-        Rect r = lodCamera->pixelRect();
-        pixelsPerUnit = lodCamera->orthographic ? r.h / (2 * std::max(lodCamera->orthographicSize, 1e-3f))
-                                                : r.h / (2 * std::tan(lodCamera->fieldOfView * 0.5f * kDeg2Rad));
-        eye = lodCamera->gameObject().position();
-        ahead = lodCamera->gameObject().forward();
-    }
+    for (TroopBatch& b : troopBatches) b.troops.clear();
+
     for (const Item& it : items) {
         if (shadowPass && !it.caster) continue;
         if (!f.sees(it.center, it.radius)) continue;
-        int mesh = it.mesh[0];
-        if (shadowPass) {
-            mesh = it.mesh[kTroopDetails - 1];
-        } else if (it.mesh[1] != it.mesh[0] && lodCamera) {
-            float across = 2 * it.radius * pixelsPerUnit;
-            if (!lodCamera->orthographic) across /= std::max(dot(it.center - eye, ahead), lodCamera->nearClip);
-            for (int d = 0; d < kTroopDetails - 1; ++d)
-                if (across < kDetailBelowPixels[d]) mesh = it.mesh[static_cast<size_t>(d + 1)];
-        }
-        Batch& b = batches[static_cast<size_t>(mesh)];
-        if (b.opaque.empty() && b.clear.empty()) touched.push_back(mesh);
+        Batch& b = batches[static_cast<size_t>(it.mesh)];
+        if (b.opaque.empty() && b.clear.empty()) touched.push_back(it.mesh);
         Instance inst;
         put(inst, it.model, it.color);
         (it.color.a < 0.999f ? b.clear : b.opaque).push_back(inst);
@@ -640,14 +546,75 @@ void GlRenderer::Impl::gather(const Frustum& f, bool shadowPass, const Camera* l
         uploaded.insert(uploaded.end(), b.opaque.begin(), b.opaque.end());
         uploaded.insert(uploaded.end(), b.clear.begin(), b.clear.end());
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    size_t bytes = uploaded.size() * sizeof(Instance);
-    // Fresh storage each pass (orphaning): the driver need not wait for the
-    // draws still reading the last pass's instances.
-    if (bytes > instanceCapacity) instanceCapacity = std::max(bytes, instanceCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uploaded.data());
-    stats.instances += static_cast<int>(uploaded.size());
+    stream(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, uploaded.data(), uploaded.size() * sizeof(Instance));
+
+    // Troops: the detail by size on screen (the blocky one for shadows).
+    float pixelsPerUnit = 0;
+    Vec3 eye, ahead;
+    if (lodCamera) {
+        Rect r = lodCamera->pixelRect();
+        pixelsPerUnit = lodCamera->orthographic ? r.h / (2 * std::max(lodCamera->orthographicSize, 1e-3f))
+                                                : r.h / (2 * std::tan(lodCamera->fieldOfView * 0.5f * kDeg2Rad));
+        eye = lodCamera->gameObject().position();
+        ahead = lodCamera->gameObject().forward();
+    }
+    for (const Troop& t : troops) {
+        if (shadowPass && !t.caster) continue;
+        if (!f.sees(t.center, t.radius)) continue;
+        size_t detail = kTroopDetails - 1;
+        if (!shadowPass && lodCamera) {
+            float across = 2 * t.radius * pixelsPerUnit;
+            if (!lodCamera->orthographic) across /= std::max(dot(t.center - eye, ahead), lodCamera->nearClip);
+            detail = 0;
+            while (detail + 1 < kTroopDetails && across < kDetailBelowPixels[detail]) ++detail;
+        }
+        troopBatches[t.kind * kTroopDetails + detail].troops.push_back(&t);
+    }
+    partData.clear();
+    troopColors.clear();
+    int first = 0;
+    for (TroopBatch& b : troopBatches) {
+        b.first = first;
+        for (const Troop* t : b.troops) {
+            for (const Mat4& m : t->parts) partData.insert(partData.end(), m.m, m.m + 16);
+            troopColors.insert(troopColors.end(), {t->color.r, t->color.g, t->color.b, t->color.a});
+        }
+        first += static_cast<int>(b.troops.size());
+    }
+    stream(GL_TEXTURE_BUFFER, partBuffer, partCapacity, partData.data(), partData.size() * sizeof(float));
+    stream(GL_ARRAY_BUFFER, troopColorVbo, troopColorCapacity, troopColors.data(), troopColors.size() * sizeof(float));
+    stats.instances += static_cast<int>(uploaded.size()) + first * kTroopPartCount;
+}
+
+void GlRenderer::Impl::drawMeshes(bool clear) {
+    for (int i : touched) {
+        const Batch& b = batches[static_cast<size_t>(i)];
+        const auto& list = clear ? b.clear : b.opaque;
+        if (list.empty()) continue;
+        bindInstances(meshes[static_cast<size_t>(i)], b.offset + (clear ? b.opaque.size() : 0));
+        glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(list.size()));
+        ++stats.drawCalls;
+    }
+}
+
+void GlRenderer::Impl::drawTroops(GLuint program, GLint firstLocation) {
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_BUFFER, partTexture);
+    glUniform1i(glGetUniformLocation(program, "uParts"), 1);
+    for (size_t i = 0; i < kTroopBatches; ++i) {
+        const TroopBatch& b = troopBatches[i];
+        if (b.troops.empty()) continue;
+        const GpuMesh& m = troopMeshes[i];
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, troopColorVbo);
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(static_cast<size_t>(b.first) * 16));
+        glUniform1i(firstLocation, b.first);
+        glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.troops.size()));
+        ++stats.drawCalls;
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
@@ -689,27 +656,60 @@ bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);  // thin shields and banners cast from both sides
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow);
     gl::uniform(shadow, "uLightViewProj", lightViewProj);
-    for (int i : touched) {
-        const Batch& b = batches[static_cast<size_t>(i)];
-        bindInstances(meshes[static_cast<size_t>(i)], b.offset);
-        glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.opaque.size()));
-        ++stats.drawCalls;
-    }
+    drawMeshes(false);
+    glUseProgram(shadowTroop);
+    gl::uniform(shadowTroop, "uLightViewProj", lightViewProj);
+    drawTroops(shadowTroop, glGetUniformLocation(shadowTroop, "uFirst"));
     glDisable(GL_POLYGON_OFFSET_FILL);
     return true;
 }
 
-void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, bool shadows, const Mat4& lightViewProj) {
-    (void)engine;
+void GlRenderer::Impl::setLit(GLuint program, const LitUniforms& u, const Camera& cam, const Mat4& viewProj,
+                              const Mat4& lightViewProj, bool shadows, Vec3 fogColor) {
+    glUseProgram(program);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, lightViewProj.m);
+    Color sunColor = sun ? sun->color : Color{1, 0.96f, 0.9f, 1};
+    Vec3 sc = rgb(sunColor, (sun ? sun->intensity : 1.0f) * 0.85f);
+    glUniform3f(u.sunDir, sunDir.x, sunDir.y, sunDir.z);
+    glUniform3f(u.sunColor, sc.x, sc.y, sc.z);
+    Color amb = RenderSettings::ambientLight;
+    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
+    Vec3 cp = cam.gameObject().position();
+    glUniform3f(u.camPos, cp.x, cp.y, cp.z);
+    glUniform3f(u.fogColor, fogColor.x, fogColor.y, fogColor.z);
+    glUniform1f(u.fogDensity, cam.orthographic ? 0.0f : RenderSettings::fogDensity);
+    glUniform1i(u.shadowOn, shadows ? 1 : 0);
+    // Pushing the lookup out along the normal by about a texel keeps
+    // surfaces from shadowing themselves (acne) without a large bias.
+    glUniform1f(u.normalOffset, shadows ? shadowRadius * 2.0f / kShadowSize * 1.5f : 0.0f);
+    glUniform1i(u.shadow, 0);
+    glUniform1i(u.lightCount, static_cast<int>(lights.size()));
+    float pos[kMaxLights * 4] = {}, color[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {};
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const SceneLight& l = lights[i];
+        float* p = pos + i * 4;
+        float* c = color + i * 4;
+        float* d = dir + i * 4;
+        p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z, p[3] = l.range;
+        c[0] = l.color.r, c[1] = l.color.g, c[2] = l.color.b, c[3] = l.cosOuter;
+        d[0] = l.direction.x, d[1] = l.direction.y, d[2] = l.direction.z, d[3] = l.cosInner;
+    }
+    glUniform4fv(u.lightPos, kMaxLights, pos);
+    glUniform4fv(u.lightColor, kMaxLights, color);
+    glUniform4fv(u.lightDir, kMaxLights, dir);
+}
+
+void GlRenderer::Impl::drawCamera(Camera& cam, int w, int h, bool shadows, const Mat4& lightViewProj) {
     Rect r = cam.pixelRect();
     int x0 = std::clamp(static_cast<int>(std::lround(r.x)), 0, w), y0 = std::clamp(static_cast<int>(std::lround(r.y)), 0, h);
     int x1 = std::clamp(static_cast<int>(std::lround(r.x + r.w)), 0, w),
@@ -724,56 +724,25 @@ void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, boo
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-    const Vec3 camPos = cam.gameObject().position();
     gather(Frustum(viewProj), false, &cam);
     // Sky: the camera's background at the horizon, deeper above.
-    Vec3 horizon{std::min(1.0f, bg.r * 1.12f + 0.08f), std::min(1.0f, bg.g * 1.1f + 0.08f), std::min(1.0f, bg.b * 1.05f + 0.08f)};
+    Vec3 horizon{std::min(1.0f, bg.r * 1.12f + 0.08f), std::min(1.0f, bg.g * 1.1f + 0.08f),
+                 std::min(1.0f, bg.b * 1.05f + 0.08f)};
     Vec3 zenith{bg.r * 0.62f, bg.g * 0.72f, std::min(1.0f, bg.b * 0.95f + 0.05f)};
     Vec3 below{bg.r * 0.55f + 0.15f, bg.g * 0.6f + 0.15f, bg.b * 0.45f + 0.1f};
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     // The game's frame is left-handed: outward faces wind clockwise on screen.
     glFrontFace(GL_CW);
-    glUseProgram(lit);
-    gl::uniform(lit, "uViewProj", viewProj);
-    gl::uniform(lit, "uLightViewProj", lightViewProj);
-    Color sunColor = sun ? sun->color : Color{1, 0.96f, 0.9f, 1};
-    float sunIntensity = sun ? sun->intensity : 1.0f;
-    gl::uniform(lit, "uSunDir", sunDir);
-    gl::uniform(lit, "uSunColor", mul(sunColor, sunIntensity * 0.85f));
-    Color amb = RenderSettings::ambientLight;
-    gl::uniform(lit, "uAmbient", Vec3{amb.r, amb.g, amb.b});
-    gl::uniform(lit, "uCamPos", camPos);
-    gl::uniform(lit, "uFogColor", horizon);
-    gl::uniform(lit, "uFogDensity", cam.orthographic ? 0.0f : RenderSettings::fogDensity);
-    gl::uniform(lit, "uShadowOn", shadows ? 1 : 0);
-    // Pushing the lookup out along the normal by about a texel keeps
-    // surfaces from shadowing themselves (acne) without a large bias.
-    gl::uniform(lit, "uNormalOffset", shadows ? shadowRadius * 2.0f / kShadowSize * 1.5f : 0.0f);
+    glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    gl::uniform(lit, "uShadow", 0);
-    gl::uniform(lit, "uLightCount", static_cast<int>(lights.size()));
-    for (size_t i = 0; i < lights.size(); ++i) {
-        const SceneLight& l = lights[i];
-        std::string idx = "[" + std::to_string(i) + "]";
-        glUniform4f(glGetUniformLocation(lit, ("uLightPos" + idx).c_str()), l.position.x, l.position.y, l.position.z, l.range);
-        glUniform4f(glGetUniformLocation(lit, ("uLightColor" + idx).c_str()), l.color.r, l.color.g, l.color.b, l.cosOuter);
-        glUniform4f(glGetUniformLocation(lit, ("uLightDir" + idx).c_str()), l.direction.x, l.direction.y, l.direction.z,
-                    l.cosInner);
-    }
-    glDisable(GL_BLEND);
-    for (int i : touched) {
-        const Batch& b = batches[static_cast<size_t>(i)];
-        if (b.opaque.empty()) continue;
-        bindInstances(meshes[static_cast<size_t>(i)], b.offset);
-        glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.opaque.size()));
-        ++stats.drawCalls;
-    }
+    setLit(litTroop, litTroopU, cam, viewProj, lightViewProj, shadows, horizon);
+    drawTroops(litTroop, litTroopU.first);
+    setLit(lit, litU, cam, viewProj, lightViewProj, shadows, horizon);
+    drawMeshes(false);
     // Sky last among the opaque: only the pixels nothing covers pay for it.
     if (!cam.orthographic) {
         glDisable(GL_CULL_FACE);
@@ -793,14 +762,7 @@ void GlRenderer::Impl::drawCamera(Engine& engine, Camera& cam, int w, int h, boo
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (int i : touched) {
-        const Batch& b = batches[static_cast<size_t>(i)];
-        if (b.clear.empty()) continue;
-        bindInstances(meshes[static_cast<size_t>(i)], b.offset + b.opaque.size());
-        glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<size_t>(i)].count, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.clear.size()));
-        ++stats.drawCalls;
-    }
+    drawMeshes(true);
     glDisable(GL_CULL_FACE);
     drawParticles(cam, viewProj);
     glDepthMask(GL_TRUE);
@@ -821,11 +783,7 @@ void GlRenderer::Impl::drawParticles(const Camera& cam, const Mat4& viewProj) {
     for (const Particle& p : particles)
         particleData.insert(particleData.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
                                                  p.color.b, p.color.a});
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    size_t bytes = particleData.size() * sizeof(float);
-    if (bytes > particleCapacity) particleCapacity = std::max(bytes, particleCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleData.data());
+    stream(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData.data(), particleData.size() * sizeof(float));
     glUseProgram(particle);
     gl::uniform(particle, "uViewProj", viewProj);
     gl::uniform(particle, "uCamRight", co.right());
@@ -845,14 +803,26 @@ const RenderStats& GlRenderer::stats() const { return impl_->stats; }
 
 bool GlRenderer::init() {
     Impl& r = *impl_;
-    r.lit = gl::program("lit", kLitVs, kLitFs);
-    r.shadow = gl::program("shadow", kShadowVs, kShadowFs);
-    r.sky = gl::program("sky", kSkyVs, kSkyFs);
-    r.particle = gl::program("particle", kParticleVs, kParticleFs);
-    if (!r.lit || !r.shadow || !r.sky || !r.particle) return false;
+    r.lit = gl::program("lit", shaders::litVertex(false).c_str(), shaders::kLitFragment);
+    r.litTroop = gl::program("lit troop", shaders::litVertex(true).c_str(), shaders::kLitFragment);
+    r.shadow = gl::program("shadow", shaders::shadowVertex(false).c_str(), shaders::kShadowFragment);
+    r.shadowTroop = gl::program("shadow troop", shaders::shadowVertex(true).c_str(), shaders::kShadowFragment);
+    r.sky = gl::program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+    r.particle = gl::program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
+    if (!r.lit || !r.litTroop || !r.shadow || !r.shadowTroop || !r.sky || !r.particle) return false;
+    r.litU.find(r.lit);
+    r.litTroopU.find(r.litTroop);
 
     glGenBuffers(1, &r.instanceVbo);
+    glGenBuffers(1, &r.troopColorVbo);
+    glGenBuffers(1, &r.partBuffer);
     glGenVertexArrays(1, &r.emptyVao);
+    // The troops' part matrices: a buffer texture of RGBA floats, four per matrix.
+    glBindBuffer(GL_TEXTURE_BUFFER, r.partBuffer);
+    glBufferData(GL_TEXTURE_BUFFER, 64, nullptr, GL_STREAM_DRAW);
+    glGenTextures(1, &r.partTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, r.partTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, r.partBuffer);
 
     for (const char* name : {"cube", "sphere", "cylinder", "cone", "capsule", "plane", "ground", "castle", "castle_gate",
                              "castle_broken", "castle_gate_broken", "arrow", "bullet", "tree", "rock", "bomb_marker",
@@ -861,13 +831,23 @@ bool GlRenderer::init() {
         buildMesh(name, data);
         r.meshIds[name] = r.addMesh(data);
     }
-    for (size_t k = 0; k < 6; ++k)
+    // Each troop kind and detail: its parts merged into one mesh, every
+    // vertex marked with its part.
+    for (size_t k = 0; k < kTroopKinds; ++k) {
+        TroopModel full = buildTroop(static_cast<TroopKind>(k));
         for (size_t d = 0; d < kTroopDetails; ++d) {
-            TroopModel t = buildTroop(static_cast<TroopKind>(k), static_cast<int>(d));
-            // A part a coarser copy leaves out is drawn with the full one.
-            for (size_t p = 0; p < kTroopPartCount; ++p)
-                r.troopParts[k][d][p] = !t.parts[p].empty() ? r.addMesh(t.parts[p]) : (d ? r.troopParts[k][0][p] : -1);
+            TroopModel t = d ? buildTroop(static_cast<TroopKind>(k), static_cast<int>(d)) : full;
+            MeshData merged;
+            std::vector<float> partOf;
+            for (size_t p = 0; p < kTroopPartCount; ++p) {
+                // A part a coarser copy leaves out is drawn with the full one.
+                const MeshData& part = t.parts[p].empty() ? full.parts[p] : t.parts[p];
+                merged.append(part);
+                partOf.insert(partOf.end(), part.vertices.size(), static_cast<float>(p));
+            }
+            r.fillMesh(r.troopMeshes[k * kTroopDetails + d], merged, &partOf);
         }
+    }
 
     // Shadow map: a depth texture compared in the sampler.
     glGenTextures(1, &r.shadowTex);
@@ -941,7 +921,7 @@ void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target) {
         glClearColor(0.12f, 0.13f, 0.16f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const CameraView& v : r.cameras) r.drawCamera(engine, *v.camera, width, height, shadows, lightViewProj);
+    for (const CameraView& v : r.cameras) r.drawCamera(*v.camera, width, height, shadows, lightViewProj);
     glBindVertexArray(0);
     glUseProgram(0);
     glViewport(0, 0, width, height);

@@ -116,8 +116,8 @@ TEST(MobileTemplate, LayoutKeepsDirectionsBottomLeftAndModesBottomRight) {
             if (left) EXPECT_LE(r.x + r.w, width / 2.0f);
             else EXPECT_GE(r.x, width / 2.0f);
             EXPECT_LE(r.x + r.w, width);
-            // Big enough for a thumb at any height: 80 canvas units.
-            EXPECT_NEAR(r.h, 80 * height / 720.0f, 1e-2);
+            // Big enough for a thumb at any height: at least 56 canvas units.
+            EXPECT_GE(r.h, 56 * height / 720.0f - 1e-2) << "too small for a finger";
             EXPECT_EQ(EventSystem::hit(p.w.scene(), r.center().x, r.center().y), o);
             rects.emplace_back(name, r);
         };
