@@ -14,6 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/tag_grid.h"
 #include "platform/engine/templates.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/physics_world.h"
@@ -218,17 +219,19 @@ void Character::findClosestCastle() {
 }
 
 void Character::findCurrentTarget() {
-    scene().findWithTag(attackTag, enemies);
+    // Scanning the foes in scene order and taking each new nearest unless
+    // the target held at that moment is within 2.0 comes down to: keep a
+    // held target within 2.0; else the first foe in scene order within 2.0;
+    // else the nearest (the first of equals). The grid answers that without
+    // measuring every foe.
+    const TagGrid& foes = scene().tagGrid(attackTag);
+    if (foes.empty()) return;
     const Vec3 pos = gameObject().position();
-    float best = std::numeric_limits<float>::infinity();
-    for (GameObject* e : enemies) {
-        float d = distance(pos, e->position());
-        if (!(d < best)) continue;
-        best = d;
-        // Replaced at every new best, judged by whatever is held at that moment.
-        GameObject* held = currentTarget.get();
-        if (!held || distance(pos, held->position()) > kKeepTargetDistance) currentTarget = e;
-    }
+    GameObject* held = currentTarget.get();
+    if (held && distance(pos, held->position()) <= kKeepTargetDistance) return;
+    int pick = foes.firstWithin(pos, kKeepTargetDistance);
+    if (pick < 0) pick = foes.nearest(pos);
+    currentTarget = foes.object(pick);
 }
 
 void Character::checkForClickedPosition() {

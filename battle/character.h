@@ -53,7 +53,6 @@ public:
     ObjectRef currentTarget;  // may hold a removed unit
     Vec3 castleAttackPosition;
     NavAgent* agent = nullptr;
-    std::vector<GameObject*> enemies;  // the latest scan; valid during this unit's step only
     ObjectRef health;
     ObjectRef healthbar;
     ObjectRef selectedObject;

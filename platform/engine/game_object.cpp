@@ -112,10 +112,14 @@ void GameObject::setParent(GameObject* p, bool keepWorldPose) {
 
 // Reading a child's world pose cleans its ancestors first, so a dirty
 // object's descendants are always dirty too: the walk can stop there.
-void GameObject::markDirty() {
-    if (worldDirty_) return;
+//
+// `moves`: the object's own position may change (not only its rotation).
+// Tagged objects that move tell the scene, whose tag grids are then stale.
+void GameObject::markDirty(bool moves) {
+    if (moves && tag_ != "Untagged") scene_->positionsChanged();
+    if (worldDirty_ && !moves) return;
     worldDirty_ = true;
-    for (GameObject* c : children_) c->markDirty();
+    for (GameObject* c : children_) c->markDirty(true);
 }
 
 void GameObject::updateWorld() const {
@@ -140,7 +144,7 @@ void GameObject::setLocalPosition(Vec3 p) {
 
 void GameObject::setLocalRotation(Quat r) {
     localRot_ = r.normalized();
-    markDirty();
+    markDirty(false);
 }
 
 void GameObject::setLocalScale(Vec3 s) {
@@ -176,7 +180,7 @@ void GameObject::setPosition(Vec3 p) {
 
 void GameObject::setRotation(Quat r) {
     localRot_ = parent_ ? (parent_->rotation().inverse() * r).normalized() : r.normalized();
-    markDirty();
+    markDirty(false);
 }
 
 void GameObject::setPose(Vec3 p, Quat r) {
@@ -194,7 +198,7 @@ void GameObject::translate(Vec3 local) { setPosition(position() + rotation() * l
 
 void GameObject::rotateAroundUp(float degrees) {
     localRot_ = (localRot_ * Quat::angleAxis(degrees, Vec3::up())).normalized();
-    markDirty();
+    markDirty(false);
 }
 
 Behaviour* GameObject::attach(std::unique_ptr<Behaviour> b) {

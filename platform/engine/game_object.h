@@ -117,7 +117,7 @@ private:
     friend class Scene;
     friend struct ObjectRef;
     GameObject(Scene* scene, std::string name, uint64_t serial);
-    void markDirty();
+    void markDirty(bool moves = true);
     void updateWorld() const;
     void activeChanged();
 

@@ -6,6 +6,7 @@
 #include "platform/engine/loader.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object_db.h"
+#include "platform/engine/tag_grid.h"
 #include "platform/engine/templates.h"
 #include "platform/nav/nav_world.h"
 #include "platform/physics/physics_world.h"
@@ -55,6 +56,18 @@ const std::vector<GameObject*>& Scene::activeWithTag(std::string_view tag) const
         for (GameObject* o : it->second)
             if (o && o->activeInHierarchy()) v.active.push_back(o);
     return v.active;
+}
+
+const TagGrid& Scene::tagGrid(std::string_view tag) const {
+    GridView& g = grids_[std::string(tag)];
+    if (!g.grid) g.grid = std::make_unique<TagGrid>();
+    if (g.tagEpoch != tagEpoch_ || g.moveEpoch != moveEpoch_) {
+        g.grid->build(activeWithTag(tag));
+        // Building reads positions, which moves nothing: the epochs still hold.
+        g.tagEpoch = tagEpoch_;
+        g.moveEpoch = moveEpoch_;
+    }
+    return *g.grid;
 }
 
 void Scene::findWithTag(std::string_view tag, std::vector<GameObject*>& out) const {

@@ -17,6 +17,7 @@ class Engine;
 class Template;
 class PhysicsWorld;
 class NavWorld;
+class TagGrid;
 
 class Scene {
 public:
@@ -39,6 +40,9 @@ public:
     std::vector<GameObject*> findWithTag(std::string_view tag) const;
     void findWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     size_t countWithTag(std::string_view tag) const;
+    // The same objects on a ground grid for nearest searches, rebuilt when
+    // one of them moved or the set changed.
+    const TagGrid& tagGrid(std::string_view tag) const;
     // Every object, active or not, in creation order.
     std::vector<GameObject*> allObjects() const;
     size_t objectCount() const { return liveCount_; }
@@ -87,6 +91,8 @@ private:
     // parents, creation, removal) bumps this; searches are cached per tag.
     void tagsChanged() { ++tagEpoch_; }
     const std::vector<GameObject*>& activeWithTag(std::string_view tag) const;
+    void positionsChanged() { ++moveEpoch_; }
+
     void onBehaviourAdded(Behaviour* b);
 
     Engine* engine_;
@@ -104,6 +110,12 @@ private:
     };
     mutable std::unordered_map<std::string, TagView> tagViews_;
     uint64_t tagEpoch_ = 0;
+    struct GridView {
+        uint64_t tagEpoch = ~0ull, moveEpoch = ~0ull;
+        std::unique_ptr<TagGrid> grid;
+    };
+    mutable std::unordered_map<std::string, GridView> grids_;
+    uint64_t moveEpoch_ = 0;
     std::vector<Behaviour*> behaviours_;      // attach order; null where removed
     std::vector<Behaviour*> pendingStart_;
     std::vector<GameObject*> removals_;

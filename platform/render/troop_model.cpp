@@ -369,6 +369,14 @@ TroopModel blockyTroop(TroopKind kind) {
 }
 
 TroopModel buildTroop(TroopKind kind, int detail) {
+    if (detail == kTroopShadowDetail) {
+        TroopModel blocky = blockyTroop(kind), t;
+        t.kind = kind;
+        MeshBuilder body(t.parts[kTorso]);
+        body.box({0, 0.05f, 0}, {0.2f, 0.72f, 0.12f});  // hips-relative: feet to the crown
+        t.parts[kWeapon] = blocky.parts[kWeapon];
+        return t;
+    }
     if (detail >= 3) return blockyTroop(kind);
     TroopModel t;
     t.kind = kind;

@@ -31,8 +31,11 @@ struct TroopModel {
 
 // `detail` 0 is the full figure; 1 and 2 are the copies drawn smaller on
 // screen, with fewer facets and without the smallest trims; 3 is a blocky
-// stand-in for troops a few pixels tall and for their shadows.
+// stand-in for troops a few pixels tall (and the shadow of near ones);
+// kTroopShadowDetail is only the body's column and the weapon's line, the
+// shadow of troops far away.
 constexpr int kTroopDetails = 4;
+constexpr int kTroopShadowDetail = 4;
 TroopModel buildTroop(TroopKind kind, int detail = 0);
 
 // Joint angles in degrees. Arms and legs: raise forward (negative swings

@@ -34,7 +34,8 @@ namespace {
 constexpr int kShadowSize = 2048;
 constexpr int kMaxLights = 4;
 constexpr size_t kTroopKinds = 6;
-constexpr size_t kTroopBatches = kTroopKinds * kTroopDetails;
+constexpr size_t kTroopMeshes = kTroopDetails + 1;  // the details and the shadow stand-in
+constexpr size_t kTroopBatches = kTroopKinds * kTroopMeshes;
 
 // Troops smaller than these on screen (pixels across the bounding sphere)
 // are drawn with the coarser copies: the difference does not show.
@@ -221,7 +222,7 @@ struct GlRenderer::Impl {
     std::vector<Batch> batches;  // per mesh, refilled for each pass
     std::vector<int> touched;    // meshes with instances in this pass
     std::unordered_map<std::string, int> meshIds;
-    // The merged figure of each troop kind and detail (kind * kTroopDetails + detail).
+    // The merged figure of each troop kind and detail (kind * kTroopMeshes + detail).
     std::array<GpuMesh, kTroopBatches> troopMeshes{};
     std::array<TroopBatch, kTroopBatches> troopBatches;
     std::unordered_map<uint64_t, GroundCache> grounds;
@@ -548,7 +549,8 @@ void GlRenderer::Impl::gather(const Frustum& f, bool shadowPass, const Camera* l
     }
     stream(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, uploaded.data(), uploaded.size() * sizeof(Instance));
 
-    // Troops: the detail by size on screen (the blocky one for shadows).
+    // Troops: the detail by size on screen; into the shadow map the blocky
+    // figure for the near ones, the stand-in for the far.
     float pixelsPerUnit = 0;
     Vec3 eye, ahead;
     if (lodCamera) {
@@ -561,14 +563,17 @@ void GlRenderer::Impl::gather(const Frustum& f, bool shadowPass, const Camera* l
     for (const Troop& t : troops) {
         if (shadowPass && !t.caster) continue;
         if (!f.sees(t.center, t.radius)) continue;
-        size_t detail = kTroopDetails - 1;
-        if (!shadowPass && lodCamera) {
+        size_t detail = shadowPass ? kTroopShadowDetail : 0;
+        if (lodCamera) {
             float across = 2 * t.radius * pixelsPerUnit;
             if (!lodCamera->orthographic) across /= std::max(dot(t.center - eye, ahead), lodCamera->nearClip);
-            detail = 0;
-            while (detail + 1 < kTroopDetails && across < kDetailBelowPixels[detail]) ++detail;
+            if (shadowPass) {
+                if (across >= kDetailBelowPixels[kTroopDetails - 2]) detail = kTroopDetails - 1;
+            } else {
+                while (detail + 1 < kTroopDetails && across < kDetailBelowPixels[detail]) ++detail;
+            }
         }
-        troopBatches[t.kind * kTroopDetails + detail].troops.push_back(&t);
+        troopBatches[t.kind * kTroopMeshes + detail].troops.push_back(&t);
     }
     partData.clear();
     troopColors.clear();
@@ -652,7 +657,7 @@ bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
     Mat4 proj = Mat4::orthographic(radius, radius, 0.5f, back + radius + 20);
     lightViewProj = proj * view;
 
-    gather(Frustum(lightViewProj), true, nullptr);
+    gather(Frustum(lightViewProj), true, &cam);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
@@ -660,7 +665,11 @@ bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);  // thin shields and banners cast from both sides
+    // Back faces culled here too: closed shapes cast the same outline from
+    // their lit side, at half the triangles.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow);
@@ -835,17 +844,19 @@ bool GlRenderer::init() {
     // vertex marked with its part.
     for (size_t k = 0; k < kTroopKinds; ++k) {
         TroopModel full = buildTroop(static_cast<TroopKind>(k));
-        for (size_t d = 0; d < kTroopDetails; ++d) {
+        for (size_t d = 0; d < kTroopMeshes; ++d) {
             TroopModel t = d ? buildTroop(static_cast<TroopKind>(k), static_cast<int>(d)) : full;
             MeshData merged;
             std::vector<float> partOf;
             for (size_t p = 0; p < kTroopPartCount; ++p) {
-                // A part a coarser copy leaves out is drawn with the full one.
-                const MeshData& part = t.parts[p].empty() ? full.parts[p] : t.parts[p];
+                // A part a coarser copy leaves out is drawn with the full one
+                // (the shadow stand-in leaves parts out on purpose).
+                const bool fallBack = t.parts[p].empty() && d != kTroopShadowDetail;
+                const MeshData& part = fallBack ? full.parts[p] : t.parts[p];
                 merged.append(part);
                 partOf.insert(partOf.end(), part.vertices.size(), static_cast<float>(p));
             }
-            r.fillMesh(r.troopMeshes[k * kTroopDetails + d], merged, &partOf);
+            r.fillMesh(r.troopMeshes[k * kTroopMeshes + d], merged, &partOf);
         }
     }
 
