@@ -78,8 +78,9 @@ int TagGrid::nearest(Vec3 p) const {
     };
     const int maxRing = std::max(nx_, nz_);
     for (int k = 0; k <= maxRing; ++k) {
-        // Every cell of ring k is at least (k - 1) cells from p's own cell.
-        if (best >= 0 && (k - 1) * size_ - cellDistance(p, pcx, pcz) > bestD) break;
+        // Every cell of ring k is at least (k - 1) cells from p, also when p
+        // lies off the grid (its cell is then clamped, and the gap only grows).
+        if (best >= 0 && (k - 1) * size_ > bestD) break;
         for (int cz = pcz - k; cz <= pcz + k; ++cz) {
             if (cz < 0 || cz >= nz_) continue;
             bool edgeRow = cz == pcz - k || cz == pcz + k;
