@@ -39,7 +39,7 @@ constexpr size_t kTroopBatches = kTroopKinds * kTroopMeshes;
 
 // Troops smaller than these on screen (pixels across the bounding sphere)
 // are drawn with the coarser copies: the difference does not show.
-constexpr float kDetailBelowPixels[kTroopDetails - 1] = {150, 80, 45};
+constexpr float kDetailBelowPixels[kTroopDetails - 1] = {260, 160, 100};
 
 // One mesh drawn once: its model matrix and colour.
 struct Instance {
