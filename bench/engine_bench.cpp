@@ -2,7 +2,10 @@
 // of soldiers run headless (search, chase on the navigation mesh, strike).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "battle/character.h"
+#include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/loader.h"
@@ -10,6 +13,9 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/templates.h"
 #include "shared/game.h"
+#if BF_HAVE_WINDOW
+#include "platform/sdl/window_backend.h"
+#endif
 
 namespace bf {
 namespace {
@@ -56,39 +62,74 @@ void BM_TagSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_TagSearch)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// Two armies of soldiers facing each other on an open field; the time is a
-// frame of the battle at 60 frames per second, units fighting.
-void BM_Battle(benchmark::State& state) {
-    auto engine = makeEngine();
+// Two armies of soldiers facing each other on an open field, fighting
+// (nobody dies, so the armies stay their size).
+void setUpBattle(Engine& engine, int n) {
     const char* field = R"({"objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 60, -90], "rotation": [35, 0, 0],
-         "components": [{"type": "Camera"}]},
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 70, -95], "rotation": [40, 0, 0],
+         "components": [{"type": "Camera", "fieldOfView": 55}]},
+        {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "shadows": true}]},
         {"name": "Ground", "tag": "Battle ground",
-         "components": [{"type": "GroundCollider", "size": [200, 200], "cells": 64}]},
+         "components": [{"type": "GroundCollider", "size": [200, 200], "cells": 64},
+                        {"type": "MeshRenderer", "mesh": "ground", "castShadows": false}]},
         {"name": "Manager"},
         {"name": "Player castle", "template": "Player castle", "position": [0, 0, -90]},
         {"name": "Enemy castle", "template": "Enemy castle", "position": [0, 0, 90]}]})";
-    loadSceneText(engine->scene(), field, "bench");
-    const int n = static_cast<int>(state.range(0));
-    const Template* knight = engine->templates().find("Knight soldier");
-    const Template* enemy = engine->templates().find("Enemy soldier");
+    loadSceneText(engine.scene(), field, "bench");
+    const Template* knight = engine.templates().find("Knight soldier");
+    const Template* enemy = engine.templates().find("Enemy soldier");
     int perRow = 50;
     for (int i = 0; i < n; ++i) {
         bool mine = i % 2 == 0;
         int k = i / 2;
         Vec3 p{-75.0f + 3.0f * (k % perRow), 0, (mine ? -20.0f : 20.0f) + (mine ? -2.5f : 2.5f) * (k / perRow)};
-        GameObject* u = engine->scene().spawn(*(mine ? knight : enemy), p, Quat{});
+        GameObject* u = engine.scene().spawn(*(mine ? knight : enemy), p, Quat{});
         if (Character* c = u->getInChildren<Character>(true)) {
             c->setEnabled(true);
-            c->lives = 1e9f;  // nobody dies: the army stays this size
+            c->lives = 1e9f;
         }
+        if (Animator* a = u->getInChildren<Animator>(true)) a->setEnabled(true);
     }
-    for (int i = 0; i < 120; ++i) engine->frame(1.0 / 60);  // armies meet
+    for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60);  // armies meet
+}
+
+// A frame of the battle, headless.
+void BM_Battle(benchmark::State& state) {
+    auto engine = makeEngine();
+    setUpBattle(*engine, static_cast<int>(state.range(0)));
     for (auto _ : state) engine->frame(1.0 / 60);
     state.counters["units"] = static_cast<double>(engine->scene().countWithTag("Knight") +
                                                   engine->scene().countWithTag("Enemy"));
 }
 BENCHMARK(BM_Battle)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+#if BF_HAVE_WINDOW
+// The same battle in the window (1280 x 720, shadows on): simulation and
+// drawing, as the player's frame time. Needs a display (xvfb-run).
+void BM_WindowedBattle(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    auto engine = makeEngine();
+    WindowOptions w;
+    w.hidden = true;
+    w.vsync = false;
+    auto backend = makeWindowBackend(w);
+    if (!backend) {
+        state.SkipWithError("no window");
+        return;
+    }
+    engine->setBackend(std::move(backend));
+    setUpBattle(*engine, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        engine->frame(1.0 / 60);
+        engine->backend().present(*engine);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WindowedBattle)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+#endif
 
 }  // namespace
 }  // namespace bf
