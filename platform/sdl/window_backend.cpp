@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <vector>
@@ -18,6 +19,39 @@
 #include "platform/sdl/gl_renderer.h"
 #include "platform/sdl/gl_util.h"
 #include "platform/sdl/ui_draw.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+// The system's window stack keeps a few allocations to the end of the
+// process: D-Bus (SDL's start-up) and Mesa's driver. Not the game's; the
+// leak checker skips them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:_dri.so\nleak:libLLVM\nleak:libgallium\n";
+}
+
+namespace {
+// Keeps the GL driver mapped to the end, so that the leak checker can name
+// it (an unloaded driver's leaks show as an unknown module).
+void keepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* n = info->dlpi_name;
+            if (n && (std::strstr(n, "_dri.so") || std::strstr(n, "libLLVM") || std::strstr(n, "libgallium")))
+                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+}  // namespace
+#else
+namespace {
+void keepGlDriverLoaded() {}
+}  // namespace
+#endif
 
 namespace bf {
 
@@ -123,6 +157,15 @@ bool WindowBackend::open(const WindowOptions& o) {
         log::error("no window can be opened: {}", SDL_GetError());
         return false;
     }
+    // Without a display SDL falls back to drawing off screen: fine for a
+    // hidden window (tests, tools), but a visible game nobody can see or
+    // close is worse than running headless. Asked for by name, it is allowed.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!o.hidden && (driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        log::error("no window can be opened: no display (SDL fell back to its '{}' video driver)", driver);
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -142,6 +185,7 @@ bool WindowBackend::open(const WindowOptions& o) {
         return false;
     }
     makeCurrent();
+    keepGlDriverLoaded();
     allowVsync_ = o.vsync;
     updateSize();
     renderer_ = std::make_unique<GlRenderer>();
