@@ -225,9 +225,21 @@ void WindowBackend::pollEvents(Engine& engine) {
             else if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine.quit();
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
+        case SDL_KEYUP: {
+            // F11 or Alt+Enter: fullscreen on the desktop's resolution and back.
+            const bool toggle = e.key.keysym.sym == SDLK_F11 ||
+                                (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT));
+            if (toggle) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    updateSize();
+                }
+                break;
+            }
             if (!e.key.repeat) in.setKey(keyName(e.key.keysym.sym), e.type == SDL_KEYDOWN);
             break;
+        }
         case SDL_MOUSEMOTION: in.setPointer(toPixels(e.motion.x, e.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {

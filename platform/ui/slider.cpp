@@ -5,6 +5,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/ui_rect.h"
 
@@ -82,13 +83,32 @@ void Slider::dragTo(Vec2 p) {
     setNormalizedValue((p.x - sr.x) / sr.w);
 }
 
+namespace {
+bool underCanvas(const GameObject& o) {
+    for (const GameObject* a = &o; a; a = a->parent())
+        if (a->get<Canvas>()) return true;
+    return false;
+}
+}  // namespace
+
 void Slider::layout() {
     float t = normalizedValue();
-    if (GameObject* o = fillRect.get())
+    if (GameObject* o = fillRect.get()) {
         if (UiRect* r = o->get<UiRect>()) {
             r->anchorMin.x = 0;
             r->anchorMax.x = t;
         }
+        // A slider in the world (a unit's health bar) shows its value by the
+        // fill mesh's width, kept flush with the bar's left end.
+        if (MeshRenderer* m = o->get<MeshRenderer>(); m && !(underCanvas(*o))) {
+            if (fullWidth_ < 0) {
+                fullWidth_ = m->size.x;
+                baseOffset_ = m->offset.x;
+            }
+            m->size.x = fullWidth_ * t;
+            m->offset.x = baseOffset_ - fullWidth_ * (1 - t) * 0.5f;
+        }
+    }
     if (GameObject* o = handleRect.get())
         if (UiRect* r = o->get<UiRect>()) r->anchorMin.x = r->anchorMax.x = t;
 }

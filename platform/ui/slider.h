@@ -51,6 +51,7 @@ private:
     void set(float v, bool notify);
     void layout();
     std::vector<std::function<void(float)>> listeners_;
+    float fullWidth_ = -1, baseOffset_ = 0;  // a world slider's fill mesh at full value
 };
 
 }  // namespace bf
