@@ -218,7 +218,7 @@ struct UiDraw::Impl {
     }
     void text(ImDrawList* dl, const std::string& s, ImVec2 a, ImVec2 b, float px, ImU32 c, TextAlign align,
               TextVAlign valign, bool bold, bool wrap = true);
-    void image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, const Outline* outline);
+    void image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, const Outline* outline, bool badge);
     // `scale`: the local scales of the UI ancestors multiplied together.
     void tree(ImDrawList* dl, GameObject& o, Vec2 scale);
     void dropdownList(ImDrawList* dl, const Dropdown& d);
@@ -267,7 +267,7 @@ void UiDraw::Impl::text(ImDrawList* dl, const std::string& s, ImVec2 a, ImVec2 b
     }
 }
 
-void UiDraw::Impl::image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, const Outline* outline) {
+void UiDraw::Impl::image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, const Outline* outline, bool badge) {
     Color c = img.drawColor();
     if (c.a <= 0.002f) return;
     const float fill = Image::clampFill(img.fillAmount);
@@ -300,7 +300,13 @@ void UiDraw::Impl::image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, c
         // A picture: a dark plate in the image's colour with the glyph on it.
         dl->AddRectFilled(a, fb, col(shade(c, 0.32f), 0.92f), rounding);
         dl->AddRect(a, fb, col(shade(c, 0.8f)), rounding, 0, std::max(1.0f, s * 0.03f));
-        glyph(dl, icon, {a.x + s * 0.12f, a.y + s * 0.12f}, {b.x - s * 0.12f, b.y - s * 0.12f}, col(c));
+        if (badge) {
+            // Text below it on the same button: the glyph moves to the top right.
+            const float g = s * 0.55f;
+            glyph(dl, icon, {b.x - g - s * 0.06f, a.y + s * 0.06f}, {b.x - s * 0.06f, a.y + g + s * 0.06f}, col(c));
+        } else {
+            glyph(dl, icon, {a.x + s * 0.12f, a.y + s * 0.12f}, {b.x - s * 0.12f, b.y - s * 0.12f}, col(c));
+        }
         break;
     }
 }
@@ -318,7 +324,10 @@ void UiDraw::Impl::tree(ImDrawList* dl, GameObject& o, Vec2 scale) {
         const Outline* outline = o.get<Outline>();
         if (outline && !outline->enabled()) outline = nullptr;
         if (auto* img = o.get<Image>(); img && img->enabled()) {
-            image(dl, *img, a, b, outline);
+            bool textChild = false;
+            for (GameObject* c : o.children())
+                if (c->activeSelf() && c->get<Text>()) textChild = true;
+            image(dl, *img, a, b, outline, textChild);
             outline = nullptr;
         }
         if (auto* t = o.get<Text>(); t && t->enabled()) {
