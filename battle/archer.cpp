@@ -65,6 +65,15 @@ GameObject* spawnArrow(GameObject& owner, const TemplateRef& projectile, ObjectR
     return copy;
 }
 
+ComponentRef<Animator> findAnimator(const Behaviour& troop) {
+    GameObject& o = troop.gameObject();
+    Animator* a = o.get<Animator>();
+    if (!a)
+        log::once(std::string(troop.typeName()) + "-animator:" + o.name(), "{} '{}' has no Animator; it never shoots",
+                  troop.typeName(), o.name());
+    return ComponentRef<Animator>(a);
+}
+
 }  // namespace ranged
 
 void archer::fields(Fields& f) {
@@ -73,12 +82,7 @@ void archer::fields(Fields& f) {
     f.field("animationArrow", animationArrow);
 }
 
-void archer::start() {
-    animator = gameObject().get<Animator>();
-    if (!animator)
-        log::once("archer-animator:" + gameObject().name(), "archer '{}' has no Animator; it never shoots",
-                  gameObject().name());
-}
+void archer::start() { animator = ranged::findAnimator(*this); }
 
 void archer::update() {
     Animator* a = animator.get();

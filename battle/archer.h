@@ -30,6 +30,8 @@ void lateLaunch(GameObject& troop, bool& addArrowForce, ObjectRef newArrow, Obje
 // Spawns `projectile` at the bow point with `owner` as its arrowOwner; null
 // (logged) when the bow point or the template is missing.
 GameObject* spawnArrow(GameObject& owner, const TemplateRef& projectile, ObjectRef arrowSpawner);
+// The troop's animator, taken at start; logged once when there is none.
+ComponentRef<Animator> findAnimator(const Behaviour& troop);
 
 constexpr float kShotMark = 0.95f;
 constexpr float kDrawMark = 0.25f;

@@ -16,12 +16,7 @@ void shooter::fields(Fields& f) {
     f.field("animationArrow", animationArrow);
 }
 
-void shooter::start() {
-    animator = gameObject().get<Animator>();
-    if (!animator)
-        log::once("shooter-animator:" + gameObject().name(), "shooter '{}' has no Animator; it never shoots",
-                  gameObject().name());
-}
+void shooter::start() { animator = ranged::findAnimator(*this); }
 
 void shooter::update() {
     Animator* a = animator.get();
