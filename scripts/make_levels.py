@@ -1,16 +1,67 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/level_01.json: the battlefield and HUD of level 1.
+"""Writes assets/scenes/level_01.json to level_20.json and the scene list:
+the battlefields and HUD of the twenty levels.
 
-The scene file is the data the game loads; this script is how it is laid
-out and tuned. Run it again after changing it."""
+The scene files are the data the game loads; this script is how they are
+laid out and tuned. Run it again after changing it."""
 import json
 import os
+import random
 
 BLUE = [0.2, 0.4, 0.9, 1]
 RED = [0.85, 0.2, 0.15, 1]
 PANEL = [0.08, 0.1, 0.14, 0.82]
 BUTTON = [0.93, 0.9, 0.82, 1]
 GOLD = [1, 0.84, 0.25, 1]
+
+
+# Per level: title, mission text, and how the enemy grows stronger.
+TITLES = ["the first field", "archers on the ridge", "the stone meadow", "spears at the ford", "the long road",
+          "the war band", "three gates", "the grey hills", "the coven", "the mill race", "iron and powder",
+          "the wide valley", "raiders at dusk", "the old keep", "the twin towers", "the last bridge",
+          "the burning plain", "the king's wall", "the dark wood", "the final siege"]
+
+
+class Level:
+    def __init__(self, n):
+        self.n = n
+        self.title = f"Level {n}: {TITLES[n - 1]}"
+        rng = random.Random(1000 + n)
+        self.rng = rng
+        self.castle_lives = 1200 + 130 * (n - 1)
+        self.gate_lives = 500 + 40 * (n - 1)
+        self.start_gold = 800 + 70 * (n - 1)
+        enemies = ["Enemy soldier", "Enemy soldier", "Enemy squad", "Enemy archer"]
+        if n >= 2: enemies.append("Enemy archer line")
+        if n >= 4: enemies.append("Enemy spear line")
+        if n >= 6: enemies.append("Enemy war band")
+        if n >= 9: enemies.append("Enemy coven")
+        if n >= 11: enemies.append("Enemy gunner")
+        if n >= 14: enemies = [e for e in enemies if e != "Enemy soldier"] + ["Enemy war band"]
+        self.enemies = enemies
+        self.ene_count = 5 + 2 * (n - 1)
+        self.spawn_wait = max(2.5, 6 - 0.2 * (n - 1))
+        self.random_spawns = n >= 5
+        self.spawns = [[-8, 0, 20], [9, 0, 20]] + ([[0, 0, 26]] if n >= 8 else []) + ([[-22, 0, 28]] if n >= 15 else [])
+        self.gates = [[-12, 0, 24]] + ([[12, 0, 24]] if n >= 7 else [])
+        if n == 1:
+            self.rocks = [([-14, 0, 2], 20), ([17, 0, -5], 70), ([5, 0, 10], 140)]
+        else:
+            self.rocks = [([rng.randint(-30, 30), 0, rng.randint(-12, 14)], rng.randint(0, 179))
+                          for _ in range(3 + n // 3)]
+        self.mission = ("The enemy holds the castle across the river meadow.\n"
+                        "Place your troops near your castle, press PLAY,\n"
+                        "and break the enemy castle before yours falls.\n"
+                        "Enemy squads will march out to meet you.") if n == 1 else (
+            f"{len(self.gates)} gate(s) guard the enemy castle ({self.castle_lives} strength).\n"
+            f"{self.ene_count} enemy waves will march on your castle.\n"
+            f"You start with {self.start_gold} gold: place your army, press PLAY,\n"
+            "and break every enemy castle before yours falls.")
+        self.relief_seed = 7 if n == 1 else 7 + n
+        self.ground = [0.36, 0.58, 0.28, 1] if n < 17 else [0.42, 0.52, 0.26, 1]
+
+
+LEVEL = Level(1)
 
 
 def rect(amin, amax, pos, size, pivot=None, raycast=None):
@@ -149,13 +200,9 @@ def hud():
     children = [
         obj("Start panel", rect([0, 0], [1, 1], [0, 0], [0, 0]), image([0, 0, 0, 1]),
             children=[obj("Start title", rect([0.5, 0.5], [0.5, 0.5], [0, 0], [600, 80]),
-                          text("Level 1", 48, GOLD, bold=True))]),
+                          text(f"Level {LEVEL.n}", 48, GOLD, bold=True))]),
         obj("Game panel", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False), children=game_panel_children),
-        panel("Mission", "Level 1: the first field",
-              "The enemy holds the castle across the river meadow.\n"
-              "Place your troops near your castle, press PLAY,\n"
-              "and break the enemy castle before yours falls.\n"
-              "Enemy squads will march out to meet you.",
+        panel("Mission", LEVEL.title, LEVEL.mission,
               [button("Mission OK", "To battle", [0.5, 0], [0.5, 0], [0, 40], [180, 44],
                       [binding("Mission", "HidePanel", "hide")])]),
         panel("Pause panel", "Paused", "", result_buttons(("Resume button", "Resume", "Resume", -160),
@@ -198,7 +245,7 @@ def manager():
               ("Knight archer", 70, "archer icon"), ("Knight gunner", 120, "gunner icon"),
               ("Knight wizard", 160, "wizard icon")]
     return obj("Manager",
-               {"type": "CharacterManager", "startGold": 800,
+               {"type": "CharacterManager", "startGold": LEVEL.start_gold,
                 "troops": [{"deployableTroops": t, "troopCosts": c, "buttonImage": i} for t, c, i in troops],
                 "button": "Troop button", "highlightSelectedButton": True, "buttonHighlight": [1, 0.85, 0.2, 1],
                 "newUnitEffect": "New unit effect", "spawnSound": "place", "cursorTexture": "cursor",
@@ -217,8 +264,8 @@ def manager():
                 "goldBg": "Gold background", "ResetButton": "Reset button", "playButton": "Play",
                 "box": "Deploy box", "pausePanel": "Pause panel", "tutorial": "Tutorial"},
                {"type": "EnemySpawner", "enabled": False,
-                "enemies": ["Enemy soldier", "Enemy soldier", "Enemy squad", "Enemy archer"],
-                "startWait": 6, "spawnWait": 6, "waveWait": 4, "randomSpawnPositions": False, "eneCount": 5},
+                "enemies": LEVEL.enemies, "startWait": 6, "spawnWait": LEVEL.spawn_wait, "waveWait": 4,
+                "randomSpawnPositions": LEVEL.random_spawns, "eneCount": LEVEL.ene_count},
                {"type": "AudioSource"})
 
 
@@ -233,7 +280,7 @@ def world():
                  {"type": "BoxCollider", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
                  {"type": "NavObstacle", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
                  position=p, rotation=[0, r, 0])
-             for i, (p, r) in enumerate([([-14, 0, 2], 20), ([17, 0, -5], 70), ([5, 0, 10], 140)])]
+             for i, (p, r) in enumerate(LEVEL.rocks)]
     return [
         obj("Main Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
             {"type": "CamController"},
@@ -249,28 +296,41 @@ def world():
              "shadows": True},
             rotation=[50, -35, 0]),
         obj("Battle ground", {"type": "GroundCollider", "size": [130, 130], "cells": 64, "relief": 0.8,
-                              "reliefSeed": 7},
-            {"type": "MeshRenderer", "mesh": "ground", "color": [0.36, 0.58, 0.28, 1], "castShadows": False},
+                              "reliefSeed": LEVEL.relief_seed},
+            {"type": "MeshRenderer", "mesh": "ground", "color": LEVEL.ground, "castShadows": False},
             tag="Battle ground"),
         {"name": "Player castle", "template": "Player castle", "position": [0, 0, -40]},
         {"name": "Enemy castle", "template": "Enemy castle", "position": [0, 0, 34], "rotation": [0, 180, 0],
-         "override": {"Castle": {"lives": 1200}}},
-        {"name": "Castle gate", "template": "Enemy castle gate", "position": [-12, 0, 24], "rotation": [0, 180, 0],
-         "override": {"Castle": {"lives": 500}}},
-        obj("Spawn west", tag="Enemy spawn position", position=[-8, 0, 20]),
-        obj("Spawn east", tag="Enemy spawn position", position=[9, 0, 20]),
+         "override": {"Castle": {"lives": LEVEL.castle_lives}}},
+    ] + [
+        # The first gate is named "Castle gate": its ruin always lies turned 90 degrees.
+        {"name": "Castle gate" if i == 0 else f"Castle gate {i + 1}", "template": "Enemy castle gate", "position": g,
+         "rotation": [0, 180, 0], "override": {"Castle": {"lives": LEVEL.gate_lives}}}
+        for i, g in enumerate(LEVEL.gates)
+    ] + [
+        obj(f"Spawn {i + 1}", tag="Enemy spawn position", position=p) for i, p in enumerate(LEVEL.spawns)
+    ] + [
         {"template": "target", "name": "target"},
         {"template": "Bomb range", "name": "Bomb range", "position": [0, 75, 0]},
     ] + trees + rocks
 
 
 def main():
-    scene = {"name": "Level 1",
-             "objects": world() + [manager(), hud(), touch_stand_ins(), {"template": "Mobile", "only": "touch"}]}
+    global LEVEL
     here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "..", "assets", "scenes", "level_01.json")
-    with open(path, "w") as f:
-        json.dump(scene, f, indent=1)
+    scenes = os.path.join(here, "..", "assets", "scenes")
+    listing = {}
+    for n in range(1, 21):
+        LEVEL = Level(n)
+        scene = {"name": f"Level {n}",
+                 "objects": world() + [manager(), hud(), touch_stand_ins(), {"template": "Mobile", "only": "touch"}]}
+        name = f"level_{n:02d}.json"
+        with open(os.path.join(scenes, name), "w") as f:
+            json.dump(scene, f, indent=1)
+            f.write("\n")
+        listing[str(n + 2)] = name  # levels 1 to 20 are build indexes 3 to 22
+    with open(os.path.join(scenes, "scenes.json"), "w") as f:
+        json.dump({"scenes": listing}, f, indent=1)
         f.write("\n")
 
 
