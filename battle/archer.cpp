@@ -100,11 +100,7 @@ Sequence archer::shoot() {
         newArrow = copy;
         addArrowForce = true;
     }
-    // Counted from this frame's clock: a plain wait begun in a per-frame step
-    // is measured from the previous frame and would free the latch a frame early.
-    const double until = engine().time().time + ranged::kLatch;
-    do co_await nextFrame();
-    while (engine().time().time + 1e-6 < until);
+    co_await wait(ranged::kLatch);
     shooting = false;
 }
 
