@@ -110,7 +110,8 @@ int runApp(int argc, char** argv) {
         engine.frame(dt);
         engine.backend().present(engine);
         ++frames;
-        elapsed += dt;
+        // Fixed-time runs count whole frames, so long runs do not drift.
+        elapsed = fixedDt > 0 ? static_cast<double>(frames) * fixedDt : elapsed + dt;
     }
 
     int code = 0;
