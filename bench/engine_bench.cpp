@@ -2,8 +2,6 @@
 // of soldiers run headless (search, chase on the navigation mesh, strike).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 #include "battle/character.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
@@ -14,7 +12,7 @@
 #include "platform/engine/templates.h"
 #include "shared/game.h"
 #if BF_HAVE_WINDOW
-#include "platform/sdl/window_backend.h"
+#include "bench/bench_window.h"
 #endif
 
 namespace bf {
@@ -107,20 +105,8 @@ BENCHMARK(BM_Battle)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMilliseco
 // The same battle in the window (1280 x 720, shadows on): simulation and
 // drawing, as the player's frame time. Needs a display (xvfb-run).
 void BM_WindowedBattle(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display (run under xvfb-run)");
-        return;
-    }
     auto engine = makeEngine();
-    WindowOptions w;
-    w.hidden = true;
-    w.vsync = false;
-    auto backend = makeWindowBackend(w);
-    if (!backend) {
-        state.SkipWithError("no window");
-        return;
-    }
-    engine->setBackend(std::move(backend));
+    if (!attachBenchWindow(state, *engine)) return;
     setUpBattle(*engine, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         engine->frame(1.0 / 60);

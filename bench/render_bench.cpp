@@ -3,7 +3,6 @@
 // 1280 x 720. Needs a display (xvfb-run); without one it reports an error.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 #include "platform/anim/animator.h"
 #include "platform/engine/camera.h"
@@ -17,7 +16,7 @@
 #include "platform/render/particle_effect.h"
 #include "platform/render/render_settings.h"
 #if BF_HAVE_WINDOW
-#include "platform/sdl/window_backend.h"
+#include "bench/bench_window.h"
 #endif
 
 namespace bf {
@@ -36,23 +35,11 @@ GameObject* meshObject(Scene& s, const char* mesh, Vec3 at, Color c, float yaw) 
 }
 
 void BM_RenderBattle(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display (run under xvfb-run)");
-        return;
-    }
     log::setStderr(false);
     EngineConfig config;
     config.prefsPath = "/tmp/bannerfall-bench-render.db";
     Engine engine(config);
-    WindowOptions w;
-    w.hidden = true;
-    w.vsync = false;
-    auto backend = makeWindowBackend(w);
-    if (!backend) {
-        state.SkipWithError("no window");
-        return;
-    }
-    engine.setBackend(std::move(backend));
+    if (!attachBenchWindow(state, engine)) return;
     QualitySettings::reset();
     if (!state.range(1)) QualitySettings::shadowDistance = 0;
     Scene& s = engine.scene();

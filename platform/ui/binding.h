@@ -4,7 +4,9 @@
 // bool). Data: {"target": "Manager", "component": "CharacterManager",
 //               "op": "selectUnit", "argType": "int", "int": 2}
 // On a dropdown, argType "value" passes the dropdown's new index instead.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/fields.h"
 
@@ -27,5 +29,15 @@ struct Binding {
     void invokeWith(const OpArg& value) const;
     OpArg arg() const;
 };
+
+// A widget's value changed: its bindings, then its code listeners (walked
+// as a copy, since a listener may remove listeners).
+template <class T>
+void notifyChanged(const std::vector<Binding>& bindings, const std::vector<std::function<void(T)>>& listeners,
+                   T value, const OpArg& arg = {}) {
+    for (const Binding& b : bindings) b.invokeWith(arg);
+    auto copy = listeners;
+    for (auto& fn : copy) fn(value);
+}
 
 }  // namespace bf

@@ -23,9 +23,7 @@ void Dropdown::set(int v, bool notify) {
     bool changed = nv != value;
     value = nv;
     if (!notify || !changed) return;
-    for (const Binding& b : onValueChanged) b.invokeWith(OpArg::ofInt(value));
-    auto copy = listeners_;
-    for (auto& fn : copy) fn(value);
+    notifyChanged(onValueChanged, listeners_, value, OpArg::ofInt(value));
 }
 
 void Dropdown::setValue(int v) { set(v, true); }

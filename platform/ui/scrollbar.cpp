@@ -29,9 +29,7 @@ void Scrollbar::set(float v, bool notify) {
     value = nv;
     layout();
     if (!notify || !changed) return;
-    for (const Binding& b : onValueChanged) b.invoke();
-    auto copy = listeners_;
-    for (auto& fn : copy) fn(value);
+    notifyChanged(onValueChanged, listeners_, value);
 }
 
 void Scrollbar::setValue(float v) { set(v, true); }

@@ -44,9 +44,7 @@ void Slider::set(float v, bool notify) {
     value = nv;
     layout();
     if (!notify || !changed) return;
-    for (const Binding& b : onValueChanged) b.invoke();
-    auto copy = listeners_;
-    for (auto& fn : copy) fn(value);
+    notifyChanged(onValueChanged, listeners_, value);
 }
 
 void Slider::setValue(float v) { set(v, true); }
