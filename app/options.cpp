@@ -29,6 +29,8 @@ ParseResult parseCommandLine(int argc, char** argv) {
     app.add_option("--report", o.report, "Write a JSON report of the run to this file");
     app.add_option("--width", o.width, "Window width")->check(CLI::Range(320, 7680));
     app.add_option("--height", o.height, "Window height")->check(CLI::Range(240, 4320));
+    app.add_option("--replay", o.replay, "Play a replay file (windowed or headless)")->check(CLI::ExistingFile);
+    app.add_option("--record", o.record, "Write the replay of the run's last scene to this file at its end");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -22,6 +22,8 @@ struct AppOptions {
     std::string log;                // log file
     std::string report;             // run report (JSON)
     int width = 1280, height = 720;
+    std::string replay;             // play this replay file
+    std::string record;             // write the run's replay here at its end
 };
 
 struct ParseResult {

@@ -5,12 +5,15 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "app/replay_viewer.h"
 #include "app/report.h"
 #include "app/script.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fixed_step.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
+#include "platform/engine/replays.h"
 #include "platform/engine/scene_list.h"
 #include "shared/game.h"
 #if BF_HAVE_WINDOW
@@ -25,6 +28,8 @@ namespace {
 constexpr double kDefaultHeadlessSeconds = 10.0;
 // A windowed frame longer than this (a stall, a breakpoint) counts as this.
 constexpr double kMaxFrameTime = 0.1;
+// The simulation's step in the window.
+constexpr double kStep = 1.0 / 60.0;
 
 int startScene(const AppOptions& o, const SceneList& scenes) {
     if (o.scene) return *o.scene;
@@ -43,8 +48,17 @@ int runApp(int argc, char** argv) {
         std::cerr << "bannerfall: cannot write the log file " << o.log << "\n";
         return 2;
     }
+    std::optional<Replay> replay;
+    if (!o.replay.empty()) {
+        std::string error;
+        replay = loadReplay(o.replay, error, BF_VERSION);
+        if (!replay) {
+            std::cerr << "bannerfall: replay refused: " << error << "\n";
+            return 2;
+        }
+    }
     InputScript script;
-    if (!o.input.empty()) {
+    if (!o.input.empty() && !replay) {
         std::string error;
         if (!script.load(o.input, error)) {
             std::cerr << "bannerfall: " << error << "\n";
@@ -59,14 +73,20 @@ int runApp(int argc, char** argv) {
     config.touch = o.touch;
     config.screenWidth = o.width;
     config.screenHeight = o.height;
+    if (replay) {
+        config.touch = replay->touch;
+        config.adsEnabled = replay->ads;
+        config.screenWidth = replay->width;
+        config.screenHeight = replay->height;
+    }
     installGame();
     Engine engine(config);
 
     if (!o.headless) {
 #if BF_HAVE_WINDOW
         WindowOptions w;
-        w.width = o.width;
-        w.height = o.height;
+        w.width = config.screenWidth;
+        w.height = config.screenHeight;
         // Fixed-time runs are for recordings and tests: no waiting for the display.
         w.vsync = !o.fixedDt;
         if (auto b = makeWindowBackend(w)) engine.setBackend(std::move(b));
@@ -77,50 +97,76 @@ int runApp(int argc, char** argv) {
     }
     const bool windowed = engine.backend().windowed();
 
-    int index = startScene(o, engine.scenes());
+    int index = replay ? replay->scene : startScene(o, engine.scenes());
     if (!engine.scenes().has(index)) {
         std::cerr << "bannerfall: no scene with build index " << index << "\n";
         return 2;
     }
-    if (!engine.loadSceneNow(index)) {
+    if (replay) {
+        engine.replays().play(std::move(*replay));
+        engine.replays().endOfFrame(engine);
+        if (!engine.replays().playing()) return 1;
+    } else if (!engine.loadSceneNow(index)) {
         std::cerr << "bannerfall: scene " << index << " could not be loaded (see the log)\n";
         return 1;
     }
 
     std::optional<double> limitSeconds = o.seconds;
-    if (!windowed && !o.seconds && !o.frames) limitSeconds = kDefaultHeadlessSeconds;
-    const double fixedDt = o.fixedDt.value_or(windowed ? 0.0 : 1.0 / 60.0);
+    const bool replaying = engine.replays().playing();
+    if (!windowed && !o.seconds && !o.frames && !replaying) limitSeconds = kDefaultHeadlessSeconds;
+    // Fixed-time runs step once per drawn frame; the windowed game steps by
+    // the real time passed, in steps of the simulation's fixed length.
+    const double fixedDt = replaying ? engine.replays().played().stepSeconds : o.fixedDt.value_or(windowed ? 0.0 : 1.0 / 60.0);
+    const bool realTime = windowed && !o.fixedDt;
+    FixedStepLoop loop(engine, fixedDt > 0 ? fixedDt : kStep);
+    ReplayViewer viewer(engine);
 
-    long frames = 0;
     double elapsed = 0;
     StateTrace trace;
+    if (!o.report.empty()) engine.setAfterFrame([&] { trace.afterFrame(engine, loop.steps() + 1); });
+    auto beforeStep = [&] { script.apply(engine, loop.steps(), elapsed); };
     auto last = std::chrono::steady_clock::now();
     while (!engine.quitRequested()) {
-        if (o.frames && frames >= *o.frames) break;
+        if (o.frames && loop.steps() >= *o.frames) break;
         if (limitSeconds && elapsed >= *limitSeconds - 1e-9) break;
-        double dt = fixedDt;
-        if (dt <= 0) {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::min(kMaxFrameTime, std::chrono::duration<double>(now - last).count());
-            last = now;
-            if (frames == 0) dt = 1.0 / 60.0;
-        }
-        engine.input().beginFrame();
+        // A headless replay ends with its last recorded step.
+        if (!windowed && !o.frames && !o.seconds && replaying && !engine.replays().playing()) break;
+        if (!windowed && !o.frames && !o.seconds && engine.replays().playbackDone()) break;
         engine.backend().pollEvents(engine);
-        script.apply(engine, frames, elapsed);
-        engine.frame(dt);
+        double real = fixedDt > 0 && !realTime ? fixedDt : 0;
+        if (realTime) {
+            auto now = std::chrono::steady_clock::now();
+            real = std::min(kMaxFrameTime, std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+        if (engine.replays().playing()) {
+            viewer.frame(real);
+            // Watching: the viewer's speed sets how many steps this frame is worth.
+            if (realTime || windowed) loop.advance(real * engine.replays().speed());
+            else loop.step();
+            if (engine.replays().playbackDone() && windowed) engine.replays().stop();
+        } else if (realTime) {
+            loop.advance(real, beforeStep);
+        } else {
+            loop.step(beforeStep);
+        }
         engine.backend().present(engine);
-        ++frames;
-        if (!o.report.empty()) trace.afterFrame(engine, frames);
-        // Fixed-time runs count whole frames, so long runs do not drift.
-        elapsed = fixedDt > 0 ? static_cast<double>(frames) * fixedDt : elapsed + dt;
+        elapsed = realTime ? elapsed + real : static_cast<double>(loop.steps()) * loop.stepSeconds();
     }
+    const long frames = loop.steps();
 
     int code = 0;
     if (!o.screenshot.empty() && !engine.backend().screenshot(o.screenshot)) {
         std::cerr << "bannerfall: no screenshot written to " << o.screenshot
                   << (windowed ? "" : " (screenshots need the window; run without --headless)") << "\n";
         code = 1;
+    }
+    if (!o.record.empty()) {
+        std::string error;
+        if (!writeFileAtomically(o.record, replayText(engine.replays().recording(engine)), error)) {
+            std::cerr << "bannerfall: " << error << "\n";
+            code = 1;
+        }
     }
     if (!o.report.empty()) {
         std::ofstream out(o.report);
@@ -129,6 +175,13 @@ int runApp(int argc, char** argv) {
             std::cerr << "bannerfall: cannot write the report " << o.report << "\n";
             code = 1;
         }
+    }
+    if (replaying && !windowed) {
+        const Replays& r = engine.replays();
+        if (r.firstMismatch())
+            std::cout << "bannerfall: replay differs from the recording from frame " << *r.firstMismatch() + 1 << "\n";
+        else
+            std::cout << "bannerfall: replay verified, " << r.checksPassed() << " state checks agree\n";
     }
     if (!windowed)
         std::cout << "bannerfall: scene " << engine.currentSceneIndex() << ", " << frames << " frames, "

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/replays.h"
 #include "platform/engine/scene.h"
 #include "platform/ui/ui_rect.h"
 
@@ -216,6 +217,7 @@ void InputScript::run(Engine& engine, const ScriptEvent& e) {
         else if (e.arg.is_number_integer()) arg = OpArg::ofInt(e.arg.get<int>());
         else if (e.arg.is_string()) arg = OpArg::ofString(e.arg.get<std::string>());
         if (!b->call(e.op, arg)) log::error("script: {} has no operation {}", e.component, e.op);
+        else engine.replays().noteCall({e.name, e.component, e.op, arg});
         break;
     }
     }

@@ -13,6 +13,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
+#include "platform/engine/replays.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_list.h"
 #include "platform/engine/tween.h"
@@ -279,6 +280,7 @@ Sequence Manager::levelComplete() {
     setShown(GamePanel, "GamePanel", false);
     ToggleUI(false);
     setShown(VictoryMenu, "VictoryMenu", true);
+    engine().replays().finish("victory");
 }
 
 Sequence Manager::levelFail() {
@@ -290,6 +292,7 @@ Sequence Manager::levelFail() {
     setShown(GamePanel, "GamePanel", false);
     ToggleUI(false);
     setShown(GameOverMenu, "GameOverMenu", true);
+    engine().replays().finish("defeat");
 }
 
 Sequence Manager::freez() {

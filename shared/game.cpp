@@ -1,7 +1,9 @@
 #include "shared/game.h"
 
 #include "platform/engine/registry.h"
+#include "platform/engine/replays.h"
 #include "shared/registration.h"
+#include "shared/state_hash.h"
 
 namespace bf {
 
@@ -15,6 +17,7 @@ void registerGameBehaviours(Registry& r) {
 
 void installGame() {
     setGameRegistration(&registerGameBehaviours);
+    Replays::setStateHash(&battleStateHash);
 }
 
 }  // namespace bf

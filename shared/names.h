@@ -18,4 +18,6 @@ inline constexpr const char* kDust = "dust";
 // Structures whose broken copies stand at a fixed yaw.
 inline constexpr const char* kCastleGate = "Castle gate";
 inline constexpr const char* kCastleNumberOne = "1";
+// The replay viewer's bar on the battle HUD.
+inline constexpr const char* kReplayControls = "Replay controls";
 }  // namespace bf::names

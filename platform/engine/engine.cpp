@@ -1,5 +1,6 @@
 #include "platform/engine/engine.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "platform/engine/preferences.h"
 #include "platform/engine/random.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/replays.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_list.h"
 #include "platform/engine/templates.h"
@@ -39,7 +41,13 @@ Engine::Engine(EngineConfig config)
       tweens_(std::make_unique<Tweens>()),
       events_(std::make_unique<EventSystem>()),
       backend_(std::make_unique<HeadlessBackend>(config_.screenWidth, config_.screenHeight)),
-      ads_(std::make_unique<OfflineAdNetwork>(config_.adsEnabled, config_.assetsDir + "/ads/house_ads.json")) {
+      ads_(std::make_unique<OfflineAdNetwork>(config_.adsEnabled, config_.assetsDir + "/ads/house_ads.json")),
+      // Replays live beside the stored preferences.
+      replays_(std::make_unique<Replays>(
+          (std::filesystem::path(config_.prefsPath.empty() ? Preferences::defaultPath() : config_.prefsPath)
+               .parent_path() /
+           "replays")
+              .string())) {
     events_->setOverlay([this](Vec2 p) { return ads_->coversPointer(p); });
     registerEngineComponents(*registry_);
     applyGameRegistration(*registry_);
@@ -54,6 +62,8 @@ Preferences& Engine::prefs() {
     if (!prefs_) prefs_ = std::make_unique<Preferences>(config_.prefsPath);
     return *prefs_;
 }
+
+Input& Engine::deviceInput() { return replays_->playing() ? replays_->viewerInput() : *input_; }
 
 void Engine::setBackend(std::unique_ptr<Backend> b) { backend_ = std::move(b); }
 
@@ -106,12 +116,14 @@ bool Engine::replaceScene(const std::string& path, int index) {
     time_.time = 0;
     time_.unscaledTime = 0;
     physicsAccumulator_ = 0;
+    replays_->beforeSceneLoad(*this, index);
     LoadResult r = loadSceneText(*scene_, text, path);
     if (!r.errors.empty()) log::warning("{}: loaded with {} problem(s)", path, r.errors.size());
     return r.ok;
 }
 
 void Engine::frame(double unscaledDt) {
+    unscaledDt = replays_->beforeStep(*this, unscaledDt);
     time_.unscaledDeltaTime = static_cast<float>(unscaledDt);
     time_.deltaTime = static_cast<float>(unscaledDt * time_.timeScale);
     time_.time += time_.deltaTime;
@@ -140,6 +152,8 @@ void Engine::frame(double unscaledDt) {
     gui_->beginPass();
     s.runGui();
     s.flushRemovals();
+    replays_->afterStep(*this);
+    replays_->endOfFrame(*this);
     if (requestedIndex_ >= 0) {
         int idx = requestedIndex_;
         requestedIndex_ = -1;

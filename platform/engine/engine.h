@@ -23,6 +23,7 @@ class Tweens;
 class Registry;
 class EventSystem;
 class AdSdk;
+class Replays;
 
 struct Time {
     float deltaTime = 0;          // scaled frame time
@@ -55,6 +56,10 @@ public:
     Scene& scene() { return *scene_; }
     Time& time() { return time_; }
     Input& input() { return *input_; }
+    // Where the devices write: the game's input, except while a replay plays
+    // (then the replay drives the game and the devices drive the viewer).
+    Input& deviceInput();
+    Replays& replays() { return *replays_; }
     Random& random() { return *random_; }
     Preferences& prefs();
     TemplateLibrary& templates() { return *templates_; }
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<AdSdk> ads_;
+    std::unique_ptr<Replays> replays_;
     std::unique_ptr<Scene> scene_;
     int currentIndex_ = -1;
     int requestedIndex_ = -1;

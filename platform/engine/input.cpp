@@ -51,4 +51,36 @@ void Input::releaseAll() {
     for (auto& s : buttons_) set(s, false);
 }
 
+InputSnapshot InputSnapshot::idle() const {
+    InputSnapshot n;
+    for (const auto& [k, f] : keys)
+        if (f[0]) n.keys[k] = {true, false, false};
+    for (size_t i = 0; i < buttons.size(); ++i) n.buttons[i] = {buttons[i][0], false, false};
+    n.pointer = pointer;
+    n.touches = touches;
+    return n;
+}
+
+InputSnapshot Input::snapshot() const {
+    InputSnapshot s;
+    for (const auto& [k, st] : keys_)
+        if (st.down || st.pressed || st.released) s.keys[k] = {st.down, st.pressed, st.released};
+    for (size_t i = 0; i < 3; ++i) s.buttons[i] = {buttons_[i].down, buttons_[i].pressed, buttons_[i].released};
+    s.pointer = pointer_;
+    s.motion = motion_;
+    s.scroll = scroll_;
+    s.touches = touches_;
+    return s;
+}
+
+void Input::restore(const InputSnapshot& s) {
+    keys_.clear();
+    for (const auto& [k, f] : s.keys) keys_[k] = State{f[0], f[1], f[2]};
+    for (size_t i = 0; i < 3; ++i) buttons_[i] = State{s.buttons[i][0], s.buttons[i][1], s.buttons[i][2]};
+    pointer_ = s.pointer;
+    motion_ = s.motion;
+    scroll_ = s.scroll;
+    touches_ = s.touches;
+}
+
 }  // namespace bf

@@ -1,6 +1,7 @@
 #pragma once
 // The input state the game reads each frame. Backends (window, script) feed
 // it between frames; "pressed" and "released" mean since the last frame.
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,6 +11,22 @@
 namespace bf {
 
 enum class PointerButton { Primary = 0, Secondary = 1, Middle = 2 };
+
+// Everything one frame reads from the input, so a frame's input can be
+// recorded and given back exactly (replays). Keys with no flag set are left out.
+struct InputSnapshot {
+    using Flags = std::array<bool, 3>;  // down, pressed, released
+    std::map<std::string, Flags, std::less<>> keys;
+    std::array<Flags, 3> buttons{};
+    Vec2 pointer{0, 0};
+    Vec2 motion{0, 0};
+    float scroll = 0;
+    int touches = 0;
+    bool operator==(const InputSnapshot&) const = default;
+    // What the next frame reads when nothing new arrives: held keys and
+    // buttons stay down, the per-frame flags and motion are gone.
+    InputSnapshot idle() const;
+};
 
 class Input {
 public:
@@ -35,6 +52,9 @@ public:
     void addScroll(float notches) { scroll_ += notches; }
     void setTouchCount(int n) { touches_ = n; }
     void releaseAll();
+
+    InputSnapshot snapshot() const;
+    void restore(const InputSnapshot& s);
 
 private:
     struct State {

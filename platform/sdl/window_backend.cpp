@@ -214,7 +214,7 @@ Vec2 WindowBackend::toPixels(int x, int y) const {
 }
 
 void WindowBackend::pollEvents(Engine& engine) {
-    Input& in = engine.input();
+    Input& in = engine.deviceInput();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
