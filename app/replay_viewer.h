@@ -11,11 +11,14 @@ public:
     explicit ReplayViewer(Engine& engine) : engine_(engine) {}
     // Once per drawn frame, `realSeconds` after the last.
     void frame(double realSeconds);
+    // After the frame's steps: the main camera where the viewer has it.
+    void show();
 
 private:
     Engine& engine_;
     float yaw_ = 0, pitch_ = 0;
     bool anglesSet_ = false;
+    bool viewerStarted_ = false;
 };
 
 }  // namespace bf

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "battle/battle_series.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/loader.h"
@@ -29,7 +30,10 @@ std::string hashText(uint64_t hash) {
 void StateTrace::afterFrame(Engine& engine, long frame) {
     const double t = engine.time().time;
     const long second = std::isfinite(t) ? static_cast<long>(std::floor(std::min(t, 1e12))) : -1;
-    if (engine.currentSceneIndex() == scene_ && second <= second_) return;
+    // Game time going back means the scene was loaded again (Restart, a replay).
+    const bool reloaded = t < time_;
+    time_ = t;
+    if (engine.currentSceneIndex() == scene_ && second <= second_ && !reloaded) return;
     scene_ = engine.currentSceneIndex();
     second_ = second;
     samples_.push_back({{"scene", scene_},
@@ -81,6 +85,11 @@ json runReport(Engine& engine, long frames, double seconds, const StateTrace* tr
     r["pointer_over"] = hovered ? json(hovered->name()) : json();
 
     if (auto* hb = dynamic_cast<HeadlessBackend*>(&engine.backend())) r["sounds"] = hb->played();
+    for (GameObject* o : scene.allObjects())
+        if (BattleSeries* b = o->get<BattleSeries>()) {
+            r["series"] = json::parse(b->json(), nullptr, false);
+            break;
+        }
     r["state_hash"] = hashText(battleStateHash(scene));
     if (trace) r["state_hashes"] = trace->samples();
     r["log"] = log::last(100);

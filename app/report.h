@@ -22,6 +22,7 @@ private:
     nlohmann::json samples_ = nlohmann::json::array();
     int scene_ = -1;
     long second_ = -1;
+    double time_ = 0;
 };
 
 // The hash as the report writes it: 16 hex digits.

@@ -58,7 +58,7 @@ int runApp(int argc, char** argv) {
         }
     }
     InputScript script;
-    if (!o.input.empty() && !replay) {
+    if (!o.input.empty()) {
         std::string error;
         if (!script.load(o.input, error)) {
             std::cerr << "bannerfall: " << error << "\n";
@@ -116,42 +116,58 @@ int runApp(int argc, char** argv) {
     if (!windowed && !o.seconds && !o.frames && !replaying) limitSeconds = kDefaultHeadlessSeconds;
     // Fixed-time runs step once per drawn frame; the windowed game steps by
     // the real time passed, in steps of the simulation's fixed length.
-    const double fixedDt = replaying ? engine.replays().played().stepSeconds : o.fixedDt.value_or(windowed ? 0.0 : 1.0 / 60.0);
     const bool realTime = windowed && !o.fixedDt;
-    FixedStepLoop loop(engine, fixedDt > 0 ? fixedDt : kStep);
+    // The simulation's step; a fixed-time run's frames each last one step.
+    const double step = o.fixedDt ? *o.fixedDt : replaying ? engine.replays().played().stepSeconds : kStep;
+    const double fixedDt = o.fixedDt.value_or(step);
+    FixedStepLoop loop(engine, step);
     ReplayViewer viewer(engine);
 
     double elapsed = 0;
+    long drawn = 0;
     StateTrace trace;
     if (!o.report.empty()) engine.setAfterFrame([&] { trace.afterFrame(engine, loop.steps() + 1); });
     auto beforeStep = [&] { script.apply(engine, loop.steps(), elapsed); };
     auto last = std::chrono::steady_clock::now();
+    Replays& replays = engine.replays();
     while (!engine.quitRequested()) {
-        if (o.frames && loop.steps() >= *o.frames) break;
+        // In the window --frames counts drawn frames; a watched replay may run several steps in one.
+        if (o.frames && (windowed ? drawn : loop.steps()) >= *o.frames) break;
         if (limitSeconds && elapsed >= *limitSeconds - 1e-9) break;
         // A headless replay ends with its last recorded step.
-        if (!windowed && !o.frames && !o.seconds && replaying && !engine.replays().playing()) break;
-        if (!windowed && !o.frames && !o.seconds && engine.replays().playbackDone()) break;
+        if (!windowed && !o.frames && !o.seconds && replaying && (!replays.playing() || replays.playbackDone())) break;
         engine.backend().pollEvents(engine);
-        double real = fixedDt > 0 && !realTime ? fixedDt : 0;
+        double real = fixedDt;
         if (realTime) {
             auto now = std::chrono::steady_clock::now();
             real = std::min(kMaxFrameTime, std::chrono::duration<double>(now - last).count());
             last = now;
         }
-        if (engine.replays().playing()) {
-            viewer.frame(real);
-            // Watching: the viewer's speed sets how many steps this frame is worth.
-            if (realTime || windowed) loop.advance(real * engine.replays().speed());
-            else loop.step();
-            if (engine.replays().playbackDone() && windowed) engine.replays().stop();
-        } else if (realTime) {
-            loop.advance(real, beforeStep);
+        if (replays.playing()) {
+            loop.setStep(replays.played().stepSeconds);
+            if (windowed) {
+                // Scripted input drives the viewer here, as the devices do (tests).
+                script.apply(engine, drawn, elapsed);
+                viewer.frame(real);
+                // The viewer's speed sets how many steps this frame is worth.
+                const double speed = replays.speed();
+                loop.advance(real * speed, {}, static_cast<int>(FixedStepLoop::kMaxStepsPerFrame * std::max(1.0, speed)));
+                viewer.show();
+            } else {
+                loop.step();
+            }
+            // Watched to the end: the devices (or the script) drive the game again.
+            if (replays.playbackDone() && (windowed || !replaying)) replays.stop();
         } else {
-            loop.step(beforeStep);
+            loop.setStep(step);
+            if (realTime) loop.advance(real, beforeStep);
+            else loop.step(beforeStep);
         }
         engine.backend().present(engine);
-        elapsed = realTime ? elapsed + real : static_cast<double>(loop.steps()) * loop.stepSeconds();
+        ++drawn;
+        // Fixed-time runs count whole frames, so long runs do not drift.
+        elapsed = realTime ? elapsed + real
+                           : static_cast<double>(windowed ? drawn : loop.steps()) * (windowed ? fixedDt : loop.stepSeconds());
     }
     const long frames = loop.steps();
 

@@ -151,7 +151,7 @@ bool InputScript::parse(const std::string& text, const std::string& file, std::s
 
 void InputScript::apply(Engine& engine, long frame, double elapsed) {
     if (releasePending_) {
-        engine.input().setButton(pendingButton_, false);
+        engine.deviceInput().setButton(pendingButton_, false);
         releasePending_ = false;
     }
     while (next_ < events_.size()) {
@@ -165,7 +165,7 @@ void InputScript::apply(Engine& engine, long frame, double elapsed) {
 }
 
 void InputScript::run(Engine& engine, const ScriptEvent& e) {
-    Input& in = engine.input();
+    Input& in = engine.deviceInput();
     Scene& scene = engine.scene();
     auto click = [&](Vec2 p, PointerButton b) {
         in.setPointer(p);

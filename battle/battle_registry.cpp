@@ -1,11 +1,14 @@
 #include "battle/archer.h"
 #include "battle/arrow.h"
+#include "battle/battle_graphs.h"
+#include "battle/battle_series.h"
 #include "battle/bullet_hit.h"
 #include "battle/castle.h"
 #include "battle/character.h"
 #include "battle/character_manager.h"
 #include "battle/enemy_spawner.h"
 #include "battle/manager.h"
+#include "battle/replay_controls.h"
 #include "battle/shooter.h"
 #include "platform/engine/registry.h"
 #include "shared/registration.h"
@@ -22,6 +25,9 @@ void registerBattleBehaviours(Registry& r) {
     r.add<EnemySpawner>();
     r.add<CharacterManager>();
     r.add<Manager>();
+    r.add<ReplayControls>();
+    r.add<BattleSeries>();
+    r.add<BattleGraphs>();
     // Process-wide values are declared once per process.
     static bool declared = [] {
         Manager::declareValues();

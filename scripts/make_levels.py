@@ -209,13 +209,14 @@ def hud():
                                                          ("Pause restart button", "Restart", "Restart", 0),
                                                          ("Pause menu button", "Main menu", "Mainmenu", 160)),
               active=False, size=(540, 220)),
-        panel("Victory panel", "Victory!", "The enemy castle has fallen.",
-              result_buttons(("Next button", "Next level", "Next", -160),
-                             ("Victory restart button", "Play again", "Restart", 0),
-                             ("Victory menu button", "Main menu", "Mainmenu", 160))),
-        panel("Game over panel", "Defeat", "Your castle has fallen.",
-              result_buttons(("Defeat restart button", "Try again", "Restart", -80),
-                             ("Defeat menu button", "Main menu", "Mainmenu", 80))),
+        result_panel("Victory panel", "Victory!", "The enemy castle has fallen.",
+                     result_buttons(("Next button", "Next level", "Next", -160),
+                                    ("Victory restart button", "Play again", "Restart", 0),
+                                    ("Victory menu button", "Main menu", "Mainmenu", 160)), "Victory"),
+        result_panel("Game over panel", "Defeat", "Your castle has fallen.",
+                     result_buttons(("Defeat restart button", "Try again", "Restart", -80),
+                                    ("Defeat menu button", "Main menu", "Mainmenu", 80)), "Defeat"),
+        replay_bar(),
         obj("Tutorial", rect([0.5, 0.5], [0.5, 0.5], [0, 0], [620, 360]), image(PANEL),
             children=[
                 obj("Title", rect([0, 1], [1, 1], [0, -36], [0, 44]), text("How to play", 30, GOLD, bold=True)),
@@ -230,7 +231,63 @@ def hud():
             ], scale=[0, 0, 1]),
     ]
     children[2]["components"].append({"type": "HidePanel"})
-    return obj("HUD", {"type": "Canvas", "referenceHeight": 720}, children=children)
+    return obj("HUD", {"type": "Canvas", "referenceHeight": 720}, replay_controls(), battle_series(),
+               children=children)
+
+
+RESULT_PANEL_SIZE = (900, 600)
+
+
+def result_panel(name, title, body, buttons, prefix):
+    # A result panel: title and line at the top, the battle's graphs in the
+    # middle, the buttons and "Watch replay" along the bottom.
+    children = [
+        obj("Title", rect([0, 1], [1, 1], [0, -34], [0, 46]), text(title, 34, GOLD, bold=True)),
+        obj("Body", rect([0, 1], [1, 1], [0, -78], [0, 26]), text(body, 17)),
+        battle_graphs(prefix),
+    ] + buttons + [watch_replay_button(prefix)]
+    return obj(name, rect([0.5, 0.5], [0.5, 0.5], [0, 0], list(RESULT_PANEL_SIZE)), image(PANEL), children=children)
+
+
+def watch_replay_button(prefix):
+    return button(f"{prefix} watch replay", "Watch replay", [0.5, 0], [0.5, 0], [330, 40], [150, 44],
+                  [binding("HUD", "ReplayControls", "watch")], color=[0.55, 0.75, 0.95, 1], active=False)
+
+
+def battle_graphs(prefix):
+    # The area the battle's graphs are drawn in (by the GUI pass).
+    return obj(f"{prefix} battle graphs", rect([0, 0], [1, 1], [0, 0], [-40, -220], raycast=False),
+               image([0, 0, 0, 0.35]), {"type": "BattleGraphs", "source": "HUD"})
+
+
+def replay_bar():
+    # Shown only while a replay is watched; pressed by the viewer's own
+    # pointer, so it takes no pointer events from the replayed battle.
+    def speed_button(name, caption, x, op, arg=None):
+        return obj(name, rect([0, 0.5], [0, 0.5], [x, 0], [56, 34], pivot=[0, 0.5], raycast=False), image(BUTTON),
+                   {"type": "Button", "onClick": [binding("HUD", "ReplayControls", op, arg)]},
+                   children=[obj("Text", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False),
+                                 text(caption, 17, (0.1, 0.1, 0.12, 1), bold=True))])
+    return obj("Replay controls", rect([0.5, 1], [0.5, 1], [0, -100], [540, 48], pivot=[0.5, 1], raycast=False),
+               image([0.05, 0.07, 0.1, 0.9]), children=[
+                   obj("Replay status", rect([0, 0], [0, 1], [12, 0], [280, 0], pivot=[0, 0.5], raycast=False),
+                       text("Replay", 17, GOLD, align="left", bold=True)),
+                   speed_button("Replay pause", "II", 296, "pause"),
+                   speed_button("Replay 1x", "1x", 356, "speed", 1),
+                   speed_button("Replay 2x", "2x", 416, "speed", 2),
+                   speed_button("Replay 4x", "4x", 476, "speed", 4),
+               ], active=False)
+
+
+def battle_series():
+    # Samples the battle for the result panels' graphs and the report.
+    return {"type": "BattleSeries"}
+
+
+def replay_controls():
+    return {"type": "ReplayControls", "bar": "Replay controls", "status": "Replay status",
+            "watchButtons": ["Victory watch replay", "Defeat watch replay"],
+            "speedButtons": ["Replay pause", "Replay 1x", "Replay 2x", "Replay 4x"]}
 
 
 def touch_stand_ins():

@@ -5,17 +5,17 @@
 
 namespace bf {
 
-int FixedStepLoop::advance(double realSeconds, const std::function<void()>& beforeStep) {
+int FixedStepLoop::advance(double realSeconds, const std::function<void()>& beforeStep, int maxSteps) {
     if (!(realSeconds > 0) || !(step_ > 0)) return 0;
     owed_ += realSeconds;
     int n = 0;
     // The small slack keeps 60 frames of 1/60 s from rounding to 59 steps.
-    while (owed_ + 1e-9 >= step_ && n < kMaxStepsPerFrame) {
+    while (owed_ + 1e-9 >= step_ && n < maxSteps) {
         step(beforeStep);
         owed_ -= step_;
         ++n;
     }
-    if (n == kMaxStepsPerFrame && owed_ > step_) owed_ = 0;
+    if (n == maxSteps && owed_ > step_) owed_ = 0;
     return n;
 }
 

@@ -21,11 +21,12 @@ public:
     // one step long. Input fed before the call lands in the first of them
     // (in the next call's first step if none is due); later steps see only
     // what is still held. `beforeStep` runs before each step (scripts).
-    int advance(double realSeconds, const std::function<void()>& beforeStep = {});
+    int advance(double realSeconds, const std::function<void()>& beforeStep = {}, int maxSteps = kMaxStepsPerFrame);
     // Runs one step at once (fixed-time runs, tests).
     void step(const std::function<void()>& beforeStep = {});
 
     double stepSeconds() const { return step_; }
+    void setStep(double seconds) { step_ = seconds; }
     long steps() const { return steps_; }
 
 private:

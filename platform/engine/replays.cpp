@@ -153,15 +153,7 @@ void Replays::afterStep(Engine& engine) {
             }
         }
         ++next_;
-        if (freeCamera_) {
-            Camera* cam = Camera::main(scene);
-            if (cam && !viewerSet_) viewer_ = {cam->gameObject().position(), cam->gameObject().rotation()};
-            viewerSet_ = true;
-            if (cam) {
-                cam->gameObject().setPosition(viewer_.position);
-                cam->gameObject().setRotation(viewer_.rotation);
-            }
-        }
+        if (freeCamera_) showViewerCamera(scene);
         return;
     }
     if (!recording_) return;
@@ -200,6 +192,17 @@ void Replays::save(Engine& engine) {
     }
     // Watchable in this session even when the disk refused it.
     last_ = std::move(r);
+}
+
+void Replays::showViewerCamera(Scene& scene) {
+    Camera* cam = Camera::main(scene);
+    if (!cam) return;
+    GameObject& o = cam->gameObject();
+    // The viewer starts where the battle's camera was.
+    if (!viewerSet_) viewer_ = {o.position(), o.rotation()};
+    viewerSet_ = true;
+    o.setPosition(viewer_.position);
+    o.setRotation(viewer_.rotation);
 }
 
 void Replays::play(Replay replay) { pendingPlay_ = std::move(replay); }

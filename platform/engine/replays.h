@@ -67,6 +67,9 @@ public:
     // Steps still to run (0 when not playing).
     long stepsLeft() const { return playing() ? replay_.steps - next_ : 0; }
     const Replay& played() const { return replay_; }
+    long stepsPlayed() const { return playing() ? next_ : 0; }
+    // Playing with the viewer in charge (the window), not a headless check.
+    bool watching() const { return playing() && freeCamera_; }
     // First step whose state differed from the recording; none if all agree.
     std::optional<long> firstMismatch() const { return mismatch_; }
     long checksPassed() const { return checksPassed_; }
@@ -85,6 +88,9 @@ public:
     float speedSetting() const { return speed_; }
     // The free main camera's pose while watching; applied for drawing.
     void useFreeCamera(bool on) { freeCamera_ = on; }
+    // Puts the main camera where the viewer has it, for drawing; the next
+    // step puts the recorded cameras back first.
+    void showViewerCamera(Scene& scene);
     CameraPose& viewerCamera() { return viewer_; }
     Input& viewerInput() { return viewerInput_; }
 
@@ -92,7 +98,6 @@ private:
     void save(Engine& engine);
     std::vector<CameraPose> cameraPoses(Scene& scene) const;
     void setCameraPoses(Scene& scene, const std::vector<CameraPose>& poses) const;
-    void showViewerCamera(Scene& scene);
 
     std::string dir_;
     bool recordingWanted_ = true;

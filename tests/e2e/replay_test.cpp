@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
@@ -120,8 +121,28 @@ TEST_F(ReplayRuns, MovingTheCameraChangesNothingInTheBattle) {
 
 TEST_F(ReplayRuns, TheResultSavesAReplayThatVerifiesAndADifferenceIsNamedOnce) {
     Outcome a = run("--headless --scene 3 --seconds 240 --fixed-dt 0.05 --seed 3 --input " + script("win", deployment(true)) +
-                " --prefs " + dir + "/p.db");
+                " --prefs " + dir + "/p.db --report " + dir + "/a.json");
     ASSERT_EQ(a.code, 0) << a.output;
+    {
+        // The graphs' series: a sample a second, the enemy's castles gone at the end, and
+        // the soldiers' losses are the placed soldiers no longer standing.
+        json r = readJson(dir + "/a.json");
+        const json& s = r["series"];
+        ASSERT_TRUE(s.is_object()) << r.dump();
+        const size_t n = s["time"].size();
+        ASSERT_GT(n, 30u);
+        for (const char* k : {"player_castle", "enemy_castle", "player_units", "enemy_units"}) EXPECT_EQ(s[k].size(), n) << k;
+        for (size_t i = 1; i + 1 < n; ++i) EXPECT_NEAR(s["time"][i].get<double>() - s["time"][i - 1].get<double>(), 1.0, 0.051);
+        EXPECT_EQ(s["enemy_castle"].back(), 0.0);
+        EXPECT_GT(s["enemy_castle_start"].get<double>(), 0);
+        EXPECT_EQ(s["player_units"][0], 0);
+        EXPECT_EQ(s["player_units"].back(), r["tags"]["Knight"]);
+        ASSERT_EQ(s["troop_types"].size(), 1u) << s.dump();
+        const json& soldiers = s["troop_types"][0];
+        EXPECT_EQ(soldiers["type"], "Knight soldier");
+        EXPECT_GT(soldiers["kills"].get<int>(), 0);
+        EXPECT_EQ(soldiers["losses"].get<int>(), 8 - r["tags"]["Knight"].get<int>());
+    }
     std::vector<fs::path> saved;
     for (const auto& e : fs::directory_iterator(dir + "/replays")) saved.push_back(e.path());
     ASSERT_EQ(saved.size(), 1u);
@@ -179,11 +200,73 @@ TEST_F(ReplayRuns, ABattleRecordedInTheWindowReplaysToTheSameState) {
     EXPECT_NE(b.output.find("replay verified"), std::string::npos) << b.output;
     EXPECT_EQ(readJson(dir + "/w.json")["state_hash"], readJson(dir + "/b.json")["state_hash"]);
     // And in the window again.
-    Outcome c = run("--replay " + dir + "/w.replay --prefs " + dir + "/c.db --fixed-dt 0.0166 --frames " +
+    Outcome c = run("--replay " + dir + "/w.replay --prefs " + dir + "/c.db --fixed-dt 0.016666666666666666 --frames " +
                     std::to_string(rec["steps"].get<long>()) + " --report " + dir + "/c.json");
     ASSERT_EQ(c.code, 0) << c.output;
     EXPECT_EQ(c.output.find("differs from the recording"), std::string::npos) << c.output;
     EXPECT_EQ(readJson(dir + "/w.json")["state_hash"], readJson(dir + "/c.json")["state_hash"]);
+#endif
+}
+
+TEST_F(ReplayRuns, WatchReplayOnTheResultPanelPlaysTheBattleAgain) {
+    // Surrender, then "Watch replay" on the defeat panel; the replay ends on the same panel and state.
+    json d = json::parse(deployment(false, 6));
+    d["events"].push_back({{"at", 7.0}, {"type", "click_ui"}, {"name", "Defeat watch replay"}});
+    Outcome a = run("--headless --scene 3 --seconds 16 --seed 6 --no-ads --input " + script("watch", d.dump()) + " --prefs " + dir +
+                    "/p.db --report " + dir + "/a.json --log " + dir + "/a.log");
+    ASSERT_EQ(a.code, 0) << a.output;
+    json r = readJson(dir + "/a.json");
+    EXPECT_EQ(a.output.find("differs from the recording"), std::string::npos) << a.output;
+    // The trace shows the scene begin again and pass through the same states.
+    std::vector<std::map<long, std::string>> runs;
+    for (const auto& t : r["state_hashes"]) {
+        if (t["second"] == 0) runs.emplace_back();
+        if (!runs.empty()) runs.back()[t["second"].get<long>()] = t["hash"];
+    }
+    ASSERT_EQ(runs.size(), 2u) << r["state_hashes"].dump();
+    for (long second = 1; second <= 6; ++second) EXPECT_EQ(runs[0][second], runs[1][second]) << second;
+    EXPECT_TRUE(r["shown"].dump().find("Game over panel") != std::string::npos) << r["shown"].dump();
+    EXPECT_EQ(r["values"]["Manager.isSurrenderd"], true);
+}
+
+TEST_F(ReplayRuns, TheViewerPausesAndPlaysFourTimesAsFastInTheWindow) {
+#if !BF_HAVE_WINDOW
+    GTEST_SKIP() << "built without the window";
+#else
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_EQ(run("--headless --scene 3 --seconds 20 --seed 4 --input " + script("play", deployment(false)) + " --prefs " +
+                  dir + "/p.db --record " + dir + "/a.replay")
+                  .code,
+              0);
+    auto watch = [&](const std::string& name, const json& events, const std::string& more = "") {
+        Outcome o = run("--replay " + dir + "/a.replay --fixed-dt 0.016666666666666666 --frames 60 --prefs " + dir +
+                        "/w.db --input " + script(name, json{{"events", events}}.dump()) + " --report " + dir + "/" +
+                        name + ".json " + more);
+        EXPECT_EQ(o.code, 0) << o.output;
+        EXPECT_EQ(o.output.find("differs from the recording"), std::string::npos) << o.output;
+        return readJson(dir + "/" + name + ".json");
+    };
+    // Drawn frame 10 presses a button of the replay bar; 60 frames are drawn in all.
+    auto press = [](const char* button) {
+        return json::array({{{"frame", 10}, {"type", "click_ui"}, {"name", button}}});
+    };
+    EXPECT_EQ(watch("normal", json::array())["frames"], 60);
+    EXPECT_EQ(watch("fast", press("Replay 4x"))["frames"], 10 + 50 * 4);  // the press counts from its own frame
+    EXPECT_EQ(watch("paused", press("Replay pause"))["frames"], 10);
+    // The free camera flies while paused; the battle stays as recorded.
+    json cam = press("Replay pause");
+    cam.push_back({{"frame", 20}, {"type", "key_down"}, {"key", "w"}});
+    cam.push_back({{"frame", 40}, {"type", "key_up"}, {"key", "w"}});
+    cam.push_back({{"frame", 45}, {"type", "click_ui"}, {"name", "Replay 1x"}});
+    std::remove((dir + "/still.png").c_str());
+    json moved = watch("moved", cam, "--screenshot " + dir + "/moved.png");
+    json still = watch("still", press("Replay pause"), "--screenshot " + dir + "/still.png");
+    EXPECT_EQ(moved["frames"], 10 + 15);
+    EXPECT_EQ(moved["state_hashes"][0], still["state_hashes"][0]);
+    std::ifstream a(dir + "/moved.png", std::ios::binary), b(dir + "/still.png", std::ios::binary);
+    std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+    ASSERT_FALSE(pa.empty());
+    EXPECT_NE(pa, pb) << "the camera did not move";
 #endif
 }
 
