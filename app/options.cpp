@@ -31,6 +31,7 @@ ParseResult parseCommandLine(int argc, char** argv) {
     app.add_option("--height", o.height, "Window height")->check(CLI::Range(240, 4320));
     app.add_option("--replay", o.replay, "Play a replay file (windowed or headless)")->check(CLI::ExistingFile);
     app.add_option("--record", o.record, "Write the replay of the run's last scene to this file at its end");
+    app.add_flag("--until-result", o.untilResult, "Stop once the battle has a result (victory or defeat)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -24,6 +24,7 @@ struct AppOptions {
     int width = 1280, height = 720;
     std::string replay;             // play this replay file
     std::string record;             // write the run's replay here at its end
+    bool untilResult = false;       // stop at the battle's result
 };
 
 struct ParseResult {

@@ -9,6 +9,7 @@
 #include "app/report.h"
 #include "app/script.h"
 #include "platform/engine/backend.h"
+#include "platform/engine/child_process.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fixed_step.h"
 #include "platform/engine/input.h"
@@ -79,6 +80,8 @@ int runApp(int argc, char** argv) {
         config.screenWidth = replay->width;
         config.screenHeight = replay->height;
     }
+    // Side simulations (the win chance) run in copies of this program, and only for a player.
+    if (!o.headless) config.simulatorPath = ChildProcess::selfPath();
     installGame();
     Engine engine(config);
 
@@ -134,6 +137,7 @@ int runApp(int argc, char** argv) {
         // In the window --frames counts drawn frames; a watched replay may run several steps in one.
         if (o.frames && (windowed ? drawn : loop.steps()) >= *o.frames) break;
         if (limitSeconds && elapsed >= *limitSeconds - 1e-9) break;
+        if (o.untilResult && replays.last()) break;
         // A headless replay ends with its last recorded step.
         if (!windowed && !o.frames && !o.seconds && replaying && (!replays.playing() || replays.playbackDone())) break;
         engine.backend().pollEvents(engine);

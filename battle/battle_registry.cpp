@@ -10,6 +10,7 @@
 #include "battle/manager.h"
 #include "battle/replay_controls.h"
 #include "battle/shooter.h"
+#include "battle/win_chance.h"
 #include "platform/engine/registry.h"
 #include "shared/registration.h"
 
@@ -28,6 +29,7 @@ void registerBattleBehaviours(Registry& r) {
     r.add<ReplayControls>();
     r.add<BattleSeries>();
     r.add<BattleGraphs>();
+    r.add<WinChance>();
     // Process-wide values are declared once per process.
     static bool declared = [] {
         Manager::declareValues();

@@ -195,6 +195,7 @@ def hud():
             {"type": "Button", "onClick": [binding("Manager", "Manager", "showHideMinimap")]},
             children=[label("-", 20, (0.1, 0.1, 0.12, 1), bold=True)]),
     ]
+    game_panel_children.append(win_chance_text())
     result_buttons = lambda *names: [manager_button(n, c, op, [0.5, 0], [0.5, 0], [x, 40], [140, 44])
                                      for (n, c, op, x) in names]
     children = [
@@ -232,7 +233,7 @@ def hud():
     ]
     children[2]["components"].append({"type": "HidePanel"})
     return obj("HUD", {"type": "Canvas", "referenceHeight": 720}, replay_controls(), battle_series(),
-               children=children)
+               win_chance(), children=children)
 
 
 RESULT_PANEL_SIZE = (900, 600)
@@ -277,6 +278,17 @@ def replay_bar():
                    speed_button("Replay 2x", "2x", 416, "speed", 2),
                    speed_button("Replay 4x", "4x", 476, "speed", 4),
                ], active=False)
+
+
+def win_chance_text():
+    # Over PLAY, clear of the deploy hint and the minimap, while troops are placed.
+    return obj("Win chance", rect([1, 0], [1, 0], [-280, 246], [230, 34], raycast=False), image([0.05, 0.07, 0.1, 0.85]),
+               children=[obj("Win chance text", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False),
+                             text("", 18, GOLD, bold=True))], active=False)
+
+
+def win_chance():
+    return {"type": "WinChance", "text": "Win chance", "playButton": "Play"}
 
 
 def battle_series():

@@ -43,6 +43,9 @@ struct EngineConfig {
     int screenHeight = 720;
     bool adsEnabled = true;
     bool touch = false;
+    // The game binary that runs side simulations (the win chance); empty:
+    // none are run (headless runs, tests that do not ask for them).
+    std::string simulatorPath;
 };
 
 class Engine {

@@ -1,0 +1,120 @@
+// The win chance on the HUD: shown only while troops are placed, computed in
+// child processes while the game's frames go on, and scored from reports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <thread>
+
+#include "battle/win_chance.h"
+#include "battle/win_chance_estimator.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/templates.h"
+#include "platform/ui/text.h"
+#include "tests/support/world.h"
+
+namespace bf {
+namespace {
+
+std::string shownText(GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return "";
+    Text* t = o->getInChildren<Text>(true);
+    return t ? t->text : "";
+}
+
+TEST(WinChance, ShownWithTroopsPlacedAndComputedWhileTheFramesGoOn) {
+    EngineConfig config;
+    config.simulatorPath = BF_BINARY;
+    test::World w(config);
+    ASSERT_TRUE(w.engine().loadSceneNow(3));
+    w.step(30, 1.0 / 60);
+    GameObject* label = nullptr;  // hidden at first, so not found by a plain search
+    for (GameObject* o : w.scene().allObjects())
+        if (o->name() == "Win chance") label = o;
+    GameObject* hud = w.scene().find("HUD");
+    WinChance* chance = hud ? hud->get<WinChance>() : nullptr;
+    ASSERT_TRUE(label && chance);
+    EXPECT_EQ(shownText(label), "");
+
+    const Template* soldier = w.engine().templates().find("Knight soldier");
+    ASSERT_TRUE(soldier);
+    GameObject* parent = w.scene().find("Characters");
+    std::vector<GameObject*> placed;
+    auto place = [&](float x) { placed.push_back(w.scene().spawn(*soldier, {x, 0, -24}, Quat::identity(), parent)); };
+    for (int i = 0; i < 5; ++i) place(-8.0f + 2.0f * static_cast<float>(i));
+    w.step(1, 1.0 / 60);
+    EXPECT_EQ(shownText(label), "Win chance ...");
+    EXPECT_FALSE(chance->estimating()) << "starts only once the placing pauses";
+    w.step(30, 1.0 / 60);
+    ASSERT_TRUE(chance->estimating());
+
+    // Another troop while the battles run: they are dropped and begun again for the new army.
+    place(4);
+    w.step(1, 1.0 / 60);
+    EXPECT_FALSE(chance->estimating());
+    EXPECT_EQ(chance->deployment().troops.size(), 6u);
+    w.step(30, 1.0 / 60);
+    ASSERT_TRUE(chance->estimating());
+
+    // The game's frames keep coming while the simulations run.
+    int framesWhileEstimating = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (chance->estimating() && std::chrono::steady_clock::now() < deadline) {
+        w.step(1, 1.0 / 60);
+        ++framesWhileEstimating;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(framesWhileEstimating, 1);
+    EXPECT_TRUE(std::regex_match(shownText(label), std::regex("Win chance (100|[1-9]?[0-9]) %"))) << shownText(label);
+
+    for (GameObject* o : placed) w.scene().remove(o);
+    w.step(2, 1.0 / 60);
+    EXPECT_EQ(shownText(label), "");
+}
+
+TEST(WinChance, TheScriptPlacesEachTroopAndPressesPlay) {
+    Deployment d{3, {{0, {1, 0, -20}}, {0, {2, 0, -20}}, {2, {3, 0, -22}}}};
+    nlohmann::json s = nlohmann::json::parse(WinChanceEstimator::inputScript(d, 0, 7, 1.0f));
+    std::vector<std::string> kinds;
+    for (const auto& e : s["events"])
+        kinds.push_back(e["type"].get<std::string>() + (e.contains("name") ? ":" + e["name"].get<std::string>() : ""));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"click_ui:Mission OK", "click_ui:0", "click_world", "click_world",
+                                               "click_ui:2", "click_world", "click_ui:Play"}));
+    EXPECT_EQ(s["events"][2]["x"], 1.0);  // the first run is the deployment as placed
+    nlohmann::json moved = nlohmann::json::parse(WinChanceEstimator::inputScript(d, 3, 7, 1.0f));
+    EXPECT_NE(moved["events"][2]["x"], 1.0);
+    EXPECT_NEAR(moved["events"][2]["x"].get<double>(), 1.0, 1.0);
+}
+
+TEST(WinChance, EachBattleIsScoredByItsReport) {
+    auto report = [](bool victory, bool gameOver, double ours, double theirs) {
+        return nlohmann::json{{"values", {{"Manager.victory", victory}, {"Manager.gameOver", gameOver}}},
+                              {"series",
+                               {{"player_castle", {100.0, ours}},
+                                {"enemy_castle", {200.0, theirs}},
+                                {"player_castle_start", 100.0},
+                                {"enemy_castle_start", 200.0}}}}
+            .dump();
+    };
+    struct Case {
+        const char* what;
+        std::string report;
+        std::optional<float> score;
+    } cases[] = {
+        {"victory", report(true, false, 10, 0), 1.0f},
+        {"defeat", report(false, true, 0, 150), 0.0f},
+        {"both at once", report(true, true, 0, 0), 0.5f},
+        {"undecided, more of ours left", report(false, false, 60, 100), 1.0f},
+        {"undecided, more of theirs left", report(false, false, 40, 100), 0.0f},
+        {"undecided and even", report(false, false, 50, 100), 0.5f},
+        {"no report", "", std::nullopt},
+        {"damaged report", "{\"values\": 3}", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WinChanceEstimator::score(c.report), c.score) << c.what;
+}
+
+}  // namespace
+}  // namespace bf
