@@ -59,6 +59,7 @@ Limits limitsOf(std::string_view field) {
 
 std::string numberText(double v) {
     std::ostringstream out;
+    out.precision(12);
     out << v;
     return out.str();
 }
