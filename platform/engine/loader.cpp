@@ -37,6 +37,7 @@ constexpr size_t kMaxSpawnObjects = 25000;
 struct Limits {
     double lo, hi;
 };
+constexpr Limits kColorLimits{0, 1};
 
 // What a field may hold, by the kind its name says it is.
 Limits limitsOf(std::string_view field) {
@@ -253,8 +254,8 @@ public:
     void field(const char* n, Color& v) override {
         if (auto* j = take(n, Phase::Values)) {
             float f[4] = {1, 1, 1, 1};
-            if (readVec(*j, f, 3, 4)) v = {f[0], f[1], f[2], f[3]};
-            else bad(n, numbersProblem(*j, "[r, g, b] or [r, g, b, a]", limitsOf(n)));
+            if (readVec(*j, f, 3, 4, kColorLimits)) v = {f[0], f[1], f[2], f[3]};
+            else bad(n, numbersProblem(*j, "[r, g, b] or [r, g, b, a]", kColorLimits));
         }
     }
     void field(const char* n, ObjectRef& v) override {
@@ -290,14 +291,18 @@ public:
             for (auto& [k, val] : j->items()) {
                 float f[4] = {1, 1, 1, 1};
                 bool ok = true;
-                if (k == "background") ok = readVec(val, f, 3, 4), v.background = {f[0], f[1], f[2], f[3]};
-                else if (k == "border") ok = readVec(val, f, 3, 4), v.border = {f[0], f[1], f[2], f[3]};
-                else if (k == "text") ok = readVec(val, f, 3, 4), v.text = {f[0], f[1], f[2], f[3]};
-                else if (k == "borderWidth") ok = readFloat(val, v.borderWidth, limitsOf(k));
-                else if (k == "fontSize")
-                    ok = val.is_number_integer() && within(val.get<double>(), limitsOf(k)),
-                    v.fontSize = ok ? static_cast<int>(val.get<double>()) : v.fontSize;
-                else ok = false;
+                Color* colour = k == "background" ? &v.background : k == "border" ? &v.border : k == "text" ? &v.text : nullptr;
+                if (colour) {
+                    ok = readVec(val, f, 3, 4, kColorLimits);
+                    if (ok) *colour = {f[0], f[1], f[2], f[3]};
+                } else if (k == "borderWidth") {
+                    ok = readFloat(val, v.borderWidth, limitsOf(k));
+                } else if (k == "fontSize") {
+                    ok = val.is_number_integer() && within(val.get<double>(), limitsOf(k));
+                    if (ok) v.fontSize = static_cast<int>(val.get<double>());
+                } else {
+                    ok = false;
+                }
                 if (!ok) bad(n, "bad style entry '" + k + "'");
             }
         }
@@ -572,8 +577,17 @@ void applyNode(BuildContext& ctx, GameObject* obj, const json& node, GameObject*
         if (!kObjectKeys.count(k)) ctx.error(describe(place, k) + ": unknown field");
     if (node.contains("components")) {
         if (!node["components"].is_array()) ctx.error(describe(place, "components") + ": expected a list");
-        else
-            for (auto& c : node["components"]) applyComponent(ctx, obj, c, scopeRoot);
+        else {
+            std::set<std::string> types;
+            for (auto& c : node["components"]) {
+                // A second entry of one type would silently merge into the first.
+                if (c.is_object() && c.contains("type") && c["type"].is_string() &&
+                    !types.insert(c["type"].get<std::string>()).second)
+                    ctx.error(describe({ctx.file, obj->name(), c["type"].get<std::string>()}, "") +
+                              ": listed twice; the later entry's fields win");
+                applyComponent(ctx, obj, c, scopeRoot);
+            }
+        }
     }
     if (node.contains("override")) {
         // {"Castle": {"lives": 500}}: fields of behaviours the template made.

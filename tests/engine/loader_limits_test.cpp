@@ -47,6 +47,8 @@ TEST(LoadLimits, NumbersOutOfRangeAreReportedAndTheDefaultKept) {
         {R"({"type": "BoxCollider", "size": [1, 1e20, 1]})", "BoxCollider, field 'size': 1e+20 is out of range"},
         {R"({"type": "UiRect", "sizeDelta": [-1e308, 10]})", "UiRect, field 'sizeDelta': -1e+308 is out of range"},
         {R"({"type": "MeshRenderer", "color": [1, 1e39, 1]})", "field 'color': 1e+39 is out of range"},
+        {R"({"type": "MeshRenderer", "color": [1, 1, 65536]})", "field 'color': 65536 is out of range (a number from 0 to 1)"},
+        {R"({"type": "Castle"}, {"type": "Castle", "lives": 5})", "object 'a', Castle: listed twice; the later entry's fields win"},
         // Whole numbers too large for an int were an undefined conversion.
         {R"({"type": "GroundCollider", "cells": 1e300})", "GroundCollider, field 'cells': 1e+300 is out of range (a whole number from 1 to 1024)"},
         {R"({"type": "GroundCollider", "cells": 4294967299})", "field 'cells': 4294967299 is out of range"},
