@@ -17,6 +17,7 @@ struct RenderStats {
     int drawCalls = 0;
     int particles = 0;
     bool shadows = false;
+    int cascades = 0;    // shadow maps drawn this frame
 };
 
 class GlRenderer {

@@ -114,6 +114,7 @@ public:
     void setCursor(const std::string& texture, Vec2 hotspot, CursorMode mode) override;
     bool screenshot(const std::string& path) override;
     bool windowed() const override { return true; }
+    AppliedQuality appliedQuality() const override { return applied_; }
 
 private:
     void updateSize();
@@ -125,7 +126,8 @@ private:
     int w_ = 0, h_ = 0;    // drawable pixels
     int winW_ = 0, winH_ = 0;  // window coordinates (differ on high-density screens)
     bool allowVsync_ = true;
-    int swapInterval_ = -1;
+    int swapInterval_ = -1, swapGot_ = 0;  // as asked; applied_ holds what the driver gave
+    AppliedQuality applied_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<UiDraw> ui_;
     AudioMixer audio_;
@@ -271,20 +273,41 @@ void WindowBackend::pollEvents(Engine& engine) {
 
 void WindowBackend::present(Engine& engine) {
     makeCurrent();
+    applied_ = AppliedQuality::requested();
     int interval = allowVsync_ ? std::clamp(QualitySettings::vSyncCount, 0, 2) : 0;
     if (interval != swapInterval_) {
-        if (SDL_GL_SetSwapInterval(interval) != 0 && interval == 2) SDL_GL_SetSwapInterval(1);
+        int got = interval;
+        if (SDL_GL_SetSwapInterval(interval) != 0) {
+            // Every second blank is not offered everywhere; every blank nearly is.
+            got = interval == 2 && SDL_GL_SetSwapInterval(1) == 0 ? 1 : SDL_GL_GetSwapInterval();
+            log::info("the driver refuses a swap interval of {} ({}); using {}", interval, SDL_GetError(), got);
+        }
         swapInterval_ = interval;
+        swapGot_ = got;
     }
+    applied_.vSyncCount = swapGot_;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     int samples = std::clamp(QualitySettings::antiAliasing, 0, static_cast<int>(maxSamples));
     if (samples == 1) samples = 0;
+    if (samples < QualitySettings::antiAliasing)
+        log::once("window-samples", "anti-aliasing {}x asked; this driver allows {}x", QualitySettings::antiAliasing,
+                  samples);
     if (!frame_.ensure(w_, h_, 0)) {
         log::once("window-target", "the window's frame buffer cannot be made ({}x{})", w_, h_);
         return;
     }
-    if (samples && !multisampled_.ensure(w_, h_, samples)) samples = 0;
+    if (samples && !multisampled_.ensure(w_, h_, samples)) {
+        log::once("window-msaa", "no {}x multisampled frame buffer on this driver; drawing without anti-aliasing",
+                  samples);
+        samples = 0;
+    }
+    // Keep no multisampled buffer around once anti-aliasing is switched off.
+    if (!samples && multisampled_.fbo) multisampled_.release();
+    applied_.antiAliasing = samples;
+    gl::followTextureQuality(QualitySettings::masterTextureLimit, QualitySettings::anisotropicFiltering);
+    applied_.masterTextureLimit = gl::appliedMipLimit();
+    applied_.anisotropicFiltering = gl::appliedAnisotropicMode();
 
     renderer_->draw(engine, w_, h_, samples ? multisampled_.fbo : frame_.fbo);
     if (samples) {
