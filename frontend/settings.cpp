@@ -148,14 +148,18 @@ void Settings::start() {
     engine().backend().setMasterVolume(volume);
     showValue(volumeSlider, "volumeSlider", volume);
 
-    Scene& s = scene();
-    generalPanel = s.find("General panel");
-    musicPanel = s.find("Music panel");
-    lightingPanel = s.find("Lighting panel");
-    cameraPanel = s.find("Camera panel");
+    // Shown objects of the scene, else this menu's own, hidden ones included.
+    auto named = [this](const char* name) {
+        GameObject* o = scene().find(name);
+        return o ? o : gameObject().findInChildren(name);
+    };
+    generalPanel = named("General panel");
+    musicPanel = named("Music panel");
+    lightingPanel = named("Lighting panel");
+    cameraPanel = named("Camera panel");
     for (ObjectRef* tab : {&musicPanel, &lightingPanel, &cameraPanel})
         if (GameObject* t = tab->get()) t->setActive(false);
-    settingsMenu = s.find("Settings menu content");
+    settingsMenu = named("Settings menu content");
     if (GameObject* m = settingsMenu.get()) m->setActive(false);
     else log::once("settings-menu-content", "no object named 'Settings menu content': the settings menu cannot open");
     refreshValueLabels();

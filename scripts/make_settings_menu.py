@@ -99,11 +99,12 @@ def slider(name, lo, hi, value, op, whole=False):
                ])
 
 
-def tab_panel(name, index, rows, active=False):
+def tab_panel(name, index, rows):
     # The panel carries its tab's highlight, so the lit tab follows the shown panel.
     marker = obj("Selected tab", rect([0, 1], [0, 1], [24 + index * 196, -104], [188, 4], pivot=[0, 1], raycast=False),
                  {"type": "Image", "color": TAB_ON})
-    return obj(name, rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False), children=[marker] + rows, active=active)
+        # Every tab is shown in the data; the menu hides all but the first at start.
+    return obj(name, rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False), children=[marker] + rows)
 
 
 def settings_menu():
@@ -121,7 +122,7 @@ def settings_menu():
             "keeps the far ground sharp"),
         row(5, "Blend weights", dropdown("Blend weights dropdown", ["1 bone", "2 bones", "4 bones"],
                                          "SetBlendWeights"), "remembered; the troops here are rigid"),
-    ], active=True)
+    ])
     sound = tab_panel("Music panel", 1, [
         row(0, "Master volume", slider("Volume slider", 0, 1, 1, "SetVolume"), "every sound of the game"),
         row(1, "Sound", obj("Mute button", rect([1, 0.5], [1, 0.5], [-12, 0], [160, 34], pivot=[1, 0.5]),
