@@ -103,7 +103,7 @@ def tab_panel(name, index, rows):
     # The panel carries its tab's highlight, so the lit tab follows the shown panel.
     marker = obj("Selected tab", rect([0, 1], [0, 1], [24 + index * 196, -104], [188, 4], pivot=[0, 1], raycast=False),
                  {"type": "Image", "color": TAB_ON})
-        # Every tab is shown in the data; the menu hides all but the first at start.
+    # Every tab is shown in the data; the menu hides all but the first at start.
     return obj(name, rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False), children=[marker] + rows)
 
 

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kMaxCascades = 4;
 constexpr int kMaxLights = 4;
-constexpr int kDetailSize = 256;
+constexpr int kDetailSize = 512;
 constexpr size_t kTroopKinds = 6;
 constexpr size_t kTroopMeshes = kTroopDetails + 1;  // the details and the shadow stand-in
 constexpr size_t kTroopBatches = kTroopKinds * kTroopMeshes;
@@ -215,7 +215,7 @@ std::vector<unsigned char> detailPixels() {
             seed = seed * 1664525u + 1013904223u;
             f = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
         }
-        const float amp = 1.0f / static_cast<float>(1 << oct);
+        const float amp = std::pow(0.8f, static_cast<float>(oct));  // fine grain kept strong
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 float fx = static_cast<float>(x) * cells / n, fy = static_cast<float>(y) * cells / n;

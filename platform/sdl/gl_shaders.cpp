@@ -123,7 +123,7 @@ void main() {
         if (uLightColor[i].w > -1.5) cone = smoothstep(uLightColor[i].w, uLightDir[i].w, dot(-L, uLightDir[i].xyz));
         light += uLightColor[i].rgb * max(dot(n, L), 0.0) * fall * cone;
     }
-    float grain = texture(uDetail, vWorld.xz * 0.35).r;
+    float grain = texture(uDetail, vWorld.xz * 0.03).r;
     vec3 c = vColor * light * mix(1.0, 0.78 + 0.44 * grain, uDetailStrength * abs(n.y));
     float fog = 1.0 - exp(-uFogDensity * length(vWorld - uCamPos));
     frag = vec4(mix(c, uFogColor, clamp(fog, 0.0, 1.0)), vAlpha);
