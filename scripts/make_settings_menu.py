@@ -86,7 +86,7 @@ def dropdown(name, options, op, value=0):
 def slider(name, lo, hi, value, op, whole=False):
     return obj(name, rect([1, 0.5], [1, 0.5], [-92, 0], [240, 22], pivot=[1, 0.5]),
                {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value, "wholeNumbers": whole,
-                "fillRect": "Fill", "handleRect": "Handle", "onValueChanged": [call(op)]},
+                "onValueChanged": [call(op)]},
                children=[
                    obj("Background", rect([0, 0.25], [1, 0.75], [0, 0], [0, 0], raycast=False),
                        {"type": "Image", "color": [0.25, 0.28, 0.35, 1], "sprite": "rounded"}),
