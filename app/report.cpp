@@ -62,6 +62,7 @@ json runReport(Engine& engine, long frames, double seconds) {
                      {"shadow_cascades", q.shadowCascades},
                      {"shadow_projection", q.shadowProjection == 1 ? "stable fit" : "close fit"},
                      {"shadow_resolution", q.shadowResolution},
+                     {"render_scale", q.renderScale},
                      {"ambient_light", {amb.r, amb.g, amb.b, amb.a}},
                      {"master_volume", engine.backend().masterVolume()}};
     r["spawned"] = scene.spawnedCounts();

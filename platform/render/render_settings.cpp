@@ -28,16 +28,17 @@ int QualitySettings::shadowResolution;
 float QualitySettings::lodBias;
 int QualitySettings::particleBudget;
 int QualitySettings::pixelLightCount;
+float QualitySettings::renderScale;
 
 const std::vector<QualityPreset>& QualitySettings::presets() {
     // Shadows go first on the slow levels: they cost a second pass over the
     // scene (one per cascade).
     static const std::vector<QualityPreset> p = {
-        //  name     AA vsync tex aniso dist casc proj  res   lod  particles lights
-        {"Low", 0, 1, 1, 0, 0, 0, 1, 1024, 0.6f, 300, 1},
-        {"Medium", 0, 1, 0, 1, 70, 0, 1, 2048, 0.8f, 800, 2},
-        {"High", 4, 1, 0, 1, 120, 2, 1, 2048, 1.0f, 1500, 4},
-        {"Ultra", 8, 1, 0, 2, 200, 4, 1, 2048, 1.5f, 3000, 4},
+        //  name     AA vsync tex aniso dist casc proj  res   lod  particles lights scale
+        {"Low", 0, 1, 1, 0, 0, 0, 1, 1024, 0.6f, 300, 1, 0.75f},
+        {"Medium", 0, 1, 0, 1, 70, 0, 1, 2048, 0.8f, 800, 2, 1},
+        {"High", 4, 1, 0, 1, 120, 2, 1, 2048, 1.0f, 1500, 4, 1},
+        {"Ultra", 8, 1, 0, 2, 200, 4, 1, 2048, 1.5f, 3000, 4, 1},
     };
     return p;
 }
@@ -63,6 +64,7 @@ void QualitySettings::setQualityLevel(int level) {
     lodBias = p.lodBias;
     particleBudget = p.particleBudget;
     pixelLightCount = p.pixelLightCount;
+    renderScale = p.renderScale;
 }
 
 void QualitySettings::reset() { setQualityLevel(kDefaultLevel); }
@@ -70,7 +72,7 @@ void QualitySettings::reset() { setQualityLevel(kDefaultLevel); }
 AppliedQuality AppliedQuality::requested() {
     using Q = QualitySettings;
     return {Q::qualityLevel,     Q::antiAliasing,   Q::vSyncCount,       Q::masterTextureLimit, Q::anisotropicFiltering,
-            Q::shadowDistance,   Q::shadowCascades, Q::shadowProjection, Q::shadowResolution};
+            Q::shadowDistance,   Q::shadowCascades, Q::shadowProjection, Q::shadowResolution, Q::renderScale};
 }
 
 // The start-up level, before any scene runs.

@@ -32,6 +32,7 @@ struct QualityPreset {
     float lodBias;         // above 1 keeps troops detailed further away
     int particleBudget;    // particles drawn per effect
     int pixelLightCount;   // point and spot lights drawn
+    float renderScale;     // the battlefield's drawn size, of the window's (the interface stays sharp)
 };
 
 struct QualitySettings {
@@ -48,6 +49,7 @@ struct QualitySettings {
     static float lodBias;
     static int particleBudget;
     static int pixelLightCount;
+    static float renderScale;
 
     // Low, Medium, High, Ultra.
     static const std::vector<QualityPreset>& presets();
@@ -69,6 +71,7 @@ struct AppliedQuality {
     int shadowCascades = 0;
     int shadowProjection = 0;
     int shadowResolution = 0;
+    float renderScale = 1;
     // The settings as they stand, unchanged.
     static AppliedQuality requested();
 };

@@ -312,7 +312,7 @@ struct GlRenderer::Impl {
     bool shadowPass(Camera& cam);
     void setLit(GLuint program, const LitUniforms& u, const Camera& cam, const Mat4& viewProj, bool shadows,
                 Vec3 fogColor, float detail);
-    void drawCamera(Camera& cam, int w, int h, bool shadows);
+    void drawCamera(Camera& cam, int w, int h, float scale, bool shadows);
     void drawParticles(const Camera& cam, const Mat4& viewProj);
 };
 
@@ -858,8 +858,9 @@ void GlRenderer::Impl::setLit(GLuint program, const LitUniforms& u, const Camera
     glUniform4fv(u.lightDir, kMaxLights, dir);
 }
 
-void GlRenderer::Impl::drawCamera(Camera& cam, int w, int h, bool shadows) {
+void GlRenderer::Impl::drawCamera(Camera& cam, int w, int h, float scale, bool shadows) {
     Rect r = cam.pixelRect();
+    r = {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
     int x0 = std::clamp(static_cast<int>(std::lround(r.x)), 0, w), y0 = std::clamp(static_cast<int>(std::lround(r.y)), 0, h);
     int x1 = std::clamp(static_cast<int>(std::lround(r.x + r.w)), 0, w),
         y1 = std::clamp(static_cast<int>(std::lround(r.y + r.h)), 0, h);
@@ -1029,7 +1030,7 @@ bool GlRenderer::init() {
     return true;
 }
 
-void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target) {
+void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target, float scale) {
     Impl& r = *impl_;
     r.stats = {};
     r.collect(engine);
@@ -1057,7 +1058,7 @@ void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target) {
         glClearColor(0.12f, 0.13f, 0.16f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const CameraView& v : r.cameras) r.drawCamera(*v.camera, width, height, shadows);
+    for (const CameraView& v : r.cameras) r.drawCamera(*v.camera, width, height, scale, shadows);
     glBindVertexArray(0);
     glUseProgram(0);
     glViewport(0, 0, width, height);

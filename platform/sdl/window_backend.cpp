@@ -132,7 +132,7 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<UiDraw> ui_;
     AudioMixer audio_;
-    Target frame_, multisampled_;
+    Target frame_, multisampled_, scaled_;
     bool presented_ = false;
     std::set<SDL_FingerID> fingers_;
     std::map<std::string, SDL_Cursor*> cursors_;
@@ -147,6 +147,7 @@ WindowBackend::~WindowBackend() {
         renderer_.reset();
         frame_.release();
         multisampled_.release();
+        scaled_.release();
         SDL_GL_DeleteContext(gl_);
     }
     for (auto& [n, c] : cursors_)
@@ -298,7 +299,21 @@ void WindowBackend::present(Engine& engine) {
         log::once("window-target", "the window's frame buffer cannot be made ({}x{})", w_, h_);
         return;
     }
-    if (samples && !multisampled_.ensure(w_, h_, samples)) {
+    // The battlefield may be drawn smaller and stretched (a slow machine's
+    // level); the interface is always drawn at the window's own size.
+    const float scale = std::clamp(QualitySettings::renderScale, 0.25f, 1.0f);
+    int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w_) * scale)));
+    int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h_) * scale)));
+    bool scaled = sw != w_ || sh != h_;
+    if (scaled && !scaled_.ensure(sw, sh, 0)) {
+        log::once("window-scaled", "no {}x{} frame buffer for the smaller view; drawing at full size", sw, sh);
+        scaled = false;
+        sw = w_;
+        sh = h_;
+    }
+    if (!scaled && scaled_.fbo) scaled_.release();
+    applied_.renderScale = scaled ? static_cast<float>(sh) / static_cast<float>(h_) : 1.0f;
+    if (samples && !multisampled_.ensure(sw, sh, samples)) {
         log::once("window-msaa", "no {}x multisampled frame buffer on this driver; drawing without anti-aliasing",
                   samples);
         samples = 0;
@@ -310,11 +325,18 @@ void WindowBackend::present(Engine& engine) {
     applied_.masterTextureLimit = gl::appliedMipLimit();
     applied_.anisotropicFiltering = gl::appliedAnisotropicMode();
 
-    renderer_->draw(engine, w_, h_, samples ? multisampled_.fbo : frame_.fbo);
+    const GLuint view = scaled ? scaled_.fbo : frame_.fbo;
+    renderer_->draw(engine, sw, sh, samples ? multisampled_.fbo : view, static_cast<float>(sw) / static_cast<float>(w_));
     if (samples) {
+        // Resolving keeps the size; stretching comes after.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, view);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
-        glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     if (!softwareCursor_.empty()) {

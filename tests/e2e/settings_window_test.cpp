@@ -1,9 +1,12 @@
-// Level 1 in a hidden window: anti-aliasing, shadow cascades and texture
-// quality switched on the settings menu while the game runs. Every frame
+// Level 1 in a hidden window: anti-aliasing, shadow cascades, texture
+// quality and the quality level switched on the settings menu while the
+// game runs. Every frame
 // still draws, each switch changes the picture, and no GL error is logged.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +103,9 @@ TEST(SettingsInTheWindow, GraphicsChoicesTakeEffectWhileTheBattleRuns) {
         {"four shadow cascades", s->shadowCascadesDropdown, 2, [&] { return b.appliedQuality().shadowCascades; }, 4},
         {"eighth-size textures", s->textureQualityDropdown, 3,
          [&] { return b.appliedQuality().masterTextureLimit; }, 3},
+        // Low draws the battlefield smaller and stretches it under the interface.
+        {"the Low level", s->qualityDropdown, 0,
+         [&] { return static_cast<int>(std::lround(b.appliedQuality().renderScale * 100)); }, 75},
     };
     Picture before = draw();
     for (const Step& st : steps) {
