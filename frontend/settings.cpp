@@ -123,7 +123,7 @@ void Settings::showIndex(const ObjectRef& o, int index) {
 void Settings::start() {
     Preferences& p = engine().prefs();
     // A first run has no camera speed stored. A stored 0 is the player's own
-    // value: only its absence resets (the reset clears the level progress).
+    // value: only its absence seeds the store.
     if (deletePrefs || !p.hasKey("camMoveSpeed")) DeletePrefs();
 
     CamController::movespeed = p.getFloat("camMoveSpeed");
@@ -205,7 +205,9 @@ void Settings::showStoredGraphics() {
 
 void Settings::DeletePrefs() {
     Preferences& p = engine().prefs();
-    p.deleteAll();
+    // Only when asked is everything cleared: a first run may find the level
+    // progress of an older store, which must not be lost.
+    if (deletePrefs) p.deleteAll();
     using Q = QualitySettings;
     p.setInt("QualityLevel", Q::qualityLevel);
     p.setInt("AntiAliasing", Q::antiAliasing);
@@ -322,12 +324,20 @@ void Settings::LightningPanelActive() { showTab(lightingPanel); }
 void Settings::CameraPanelActive() { showTab(cameraPanel); }
 
 void Settings::openSettingsMenu() {
-    if (!multiplayer) engine().setTimeScale(0);
-    if (GameObject* m = settingsMenu.get()) m->setActive(true);
+    GameObject* m = settingsMenu.get();
+    const bool wasOpen = m && m->activeSelf();
+    if (!multiplayer) {
+        if (!wasOpen) resumeScale_ = engine().timeScale();
+        engine().setTimeScale(0);
+    }
+    if (m) m->setActive(true);
 }
 
 void Settings::closeSettingsMenu() {
-    if (!multiplayer) engine().setTimeScale(1);
+    // Back to the time scale the menu found: a battle paused or already
+    // over (its result shown) stays stopped.
+    if (!multiplayer) engine().setTimeScale(resumeScale_);
+    resumeScale_ = 1;
     if (GameObject* m = settingsMenu.get()) m->setActive(false);
 }
 

@@ -68,6 +68,7 @@ private:
     float sliderValue(const ObjectRef& o, const char* field);
     void showValue(const ObjectRef& o, const char* field, float v);
     void refreshValueLabels();
+    float resumeScale_ = 1;  // the time scale when the menu opened
 };
 
 }  // namespace bf

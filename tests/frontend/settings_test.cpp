@@ -215,6 +215,15 @@ TEST_F(SettingsTest, TheResetRunsOnAFirstRunOrWhenAskedOnly) {
     EXPECT_EQ(prefs().getInt("LevelOpen"), 7);
     EXPECT_FLOAT_EQ(CamController::movespeed, 0);
     EXPECT_FALSE(prefs().hasKey("QualityLevel")) << "nothing was seeded";
+    // A store from before the settings existed: seeded (from the engine's
+    // level as it stands), its progress kept.
+    prefs().deleteKey("camMoveSpeed");
+    QualitySettings::setQualityLevel(1);
+    open();
+    EXPECT_EQ(prefs().getInt("LevelOpen"), 7);
+    EXPECT_FLOAT_EQ(prefs().getFloat("camMoveSpeed"), 25);
+    EXPECT_TRUE(prefs().hasKey("QualityLevel"));
+    EXPECT_EQ(prefs().getInt("QualityLevel"), 1);
     // deletePrefs clears everything at every start, and seeds again.
     const Template* t = w.engine().templates().find("Settings menu");
     w.scene().remove(menu);
@@ -245,6 +254,12 @@ TEST_F(SettingsTest, TheMenuPausesASinglePlayerBattleOnly) {
         EXPECT_FALSE(Settings::settingsMenu.get()->activeSelf());
         EXPECT_FLOAT_EQ(w.engine().timeScale(), 1);
     }
+    // Opened over a paused or finished battle, closing leaves it stopped.
+    Settings* s = open();
+    w.engine().setTimeScale(0);
+    s->openSettingsMenu();
+    s->closeSettingsMenu();
+    EXPECT_FLOAT_EQ(w.engine().timeScale(), 0);
 }
 
 TEST_F(SettingsTest, TabsShowOneAtATimeStartingWithGeneral) {
