@@ -116,10 +116,6 @@ void Settings::showValue(const ObjectRef& o, const char* field, float v) {
     if (Slider* s = slider(o, field)) s->setValueWithoutNotify(v);
 }
 
-void Settings::showIndex(const ObjectRef& o, int index) {
-    if (Dropdown* d = dropdown(o, "dropdown")) d->setValueWithoutNotify(index);
-}
-
 void Settings::start() {
     Preferences& p = engine().prefs();
     // A first run has no camera speed stored. A stored 0 is the player's own

@@ -60,7 +60,6 @@ public:
 private:
     void DeletePrefs();
     void showTab(const ObjectRef& tab);
-    void showIndex(const ObjectRef& dropdown, int index);
     void showStoredGraphics();
     Slider* slider(const ObjectRef& o, const char* field);
     Dropdown* dropdown(const ObjectRef& o, const char* field);

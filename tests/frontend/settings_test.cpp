@@ -12,6 +12,7 @@
 #include "platform/engine/backend.h"
 #include "platform/engine/input.h"
 #include "platform/engine/loader.h"
+#include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
 #include "platform/engine/templates.h"
 #include "platform/render/render_settings.h"
@@ -280,6 +281,23 @@ TEST_F(SettingsTest, TabsShowOneAtATimeStartingWithGeneral) {
     EXPECT_EQ(shown(), "Music panel");
     s->GeneralPanelActive();
     EXPECT_EQ(shown(), "General panel");
+}
+
+TEST_F(SettingsTest, AMenuWithMissingWidgetsStillAppliesTheStore) {
+    prefs().setFloat("camMoveSpeed", 12);
+    prefs().setInt("textureQuality", 2);
+    prefs().setFloat("volume", 0.5f);
+    GameObject* bare = w.object("Bare settings");
+    bare->add<Settings>();
+    w.wake(bare);
+    w.step();
+    EXPECT_FLOAT_EQ(CamController::movespeed, 12);
+    EXPECT_EQ(QualitySettings::masterTextureLimit, 2);
+    EXPECT_FLOAT_EQ(w.engine().backend().masterVolume(), 0.5f);
+    EXPECT_TRUE(log::contains("field 'camMoveSpeedSlider': no slider"));
+    EXPECT_TRUE(log::contains("'Settings menu content'"));
+    bare->get<Settings>()->openSettingsMenu();  // nothing to show: only the pause
+    EXPECT_FLOAT_EQ(w.engine().timeScale(), 0);
 }
 
 }  // namespace
