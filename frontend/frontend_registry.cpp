@@ -7,6 +7,7 @@ namespace bf {
 
 void registerFrontendBehaviours(Registry& r) {
     r.add<HidePanel>();
+    r.add<Settings>();
     // Process-wide values are declared once per process.
     static bool declared = [] {
         Settings::declareValues();

@@ -22,6 +22,9 @@ public:
         hotspot_ = hotspot;
     }
     bool screenshot(const std::string&) override { return false; }
+    // No driver to refuse anything: the settings are held as asked.
+    void present(Engine&) override { quality_ = AppliedQuality::requested(); }
+    AppliedQuality appliedQuality() const override { return quality_; }
 
     const std::map<std::string, int>& played() const { return played_; }
     const std::string& cursor() const { return cursor_; }
@@ -30,6 +33,7 @@ public:
 private:
     int w_, h_;
     float volume_ = 1;
+    AppliedQuality quality_ = AppliedQuality::requested();
     std::map<std::string, int> played_;
     std::string cursor_;
     Vec2 hotspot_;
