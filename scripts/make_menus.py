@@ -134,7 +134,16 @@ def main_menu():
                    text("Raise your banner. Break their walls.", 24, (1, 0.97, 0.9, 1)))
     footer = obj("Version", rect([1, 0], [1, 0], [-16, 10], [300, 24], pivot=[1, 0], raycast=False),
                  text("Bannerfall 1.0", 15, (1, 1, 1, 0.8), align="right"))
-    canvas = obj("Menu canvas", {"type": "Canvas"}, children=[ribbon, title, subtitle, panel, footer])
+    # A card of the battle controls for newcomers; a key of the battle's own (Z, X or C) puts it away.
+    controls = obj("Controls card", rect([1, 0], [1, 0], [-24, 44], [400, 170], pivot=[1, 0]), image([1, 1, 1, 1]),
+                   gradient(PANEL_TOP, PANEL_BOTTOM), {"type": "DestroyEffect"},
+                   children=[obj("Controls title", rect([0, 1], [1, 1], [0, -8], [0, 30], pivot=[0.5, 1], raycast=False),
+                                 text("In battle", 22, GOLD, bold=True)),
+                             obj("Controls text", rect([0, 0], [1, 1], [0, -14], [-32, -56], raycast=False),
+                                 text("W A S D move the camera, the wheel zooms.\n"
+                                      "Space selects units; right-click sends them.\n"
+                                      "Z, X or C hides this card.", 16, (1, 0.97, 0.9, 1), align="left"))])
+    canvas = obj("Menu canvas", {"type": "Canvas"}, children=[ribbon, title, subtitle, panel, controls, footer])
     objects = [camera([0, 11, -26], [14, 0, 0], [0.55, 0.74, 0.93, 1]), sun()] + scenery() + [
         music(), obj("Main menu", {"type": "MainMenu"}), canvas]
     return {"name": "Main menu", "objects": objects}
