@@ -1,45 +1,21 @@
 #pragma once
 // The real menu scenes, headless: a world that loads a scene by build
-// index, taps UI elements by name, and an Android bridge that records the
-// plugin calls made through it.
+// index, taps UI elements by name and keys, and records the Android plugin
+// calls when a test installs the fake bridge.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/android/android_bridge.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
 #include "platform/engine/scene.h"
 #include "platform/ui/ui_rect.h"
+#include "tests/support/fake_bridge.h"
 #include "tests/support/world.h"
 
 namespace bf::test {
-
-class FakeBridge : public AndroidBridge {
-public:
-    explicit FakeBridge(bool android, std::vector<std::string>* calls) : android_(android), calls_(calls) {}
-    bool isAndroid() const override { return android_; }
-    AndroidHandle pluginClass(const std::string& name) override {
-        calls_->push_back("class " + name);
-        return {10};
-    }
-    AndroidHandle callStatic(AndroidHandle cls, const std::string& method) override {
-        calls_->push_back(method);
-        return cls ? AndroidHandle{11} : AndroidHandle{};
-    }
-    void call(AndroidHandle object, const std::string& method, const std::vector<std::string>& args) override {
-        std::string line = method;
-        for (const auto& a : args) line += " | " + a;
-        if (object.id != 11) line += " (no object)";
-        calls_->push_back(line);
-    }
-
-private:
-    bool android_;
-    std::vector<std::string>* calls_;
-};
 
 class MenuWorld : public ::testing::Test {
 protected:
