@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/main_menu.h"
+#include "frontend/slider_menu.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -14,6 +15,7 @@
 #include "platform/engine/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/scrollbar.h"
 
 namespace bf {
 
@@ -44,7 +46,19 @@ void LevelSelection1::awake() {
     log::info("levelOPn..... = {}", levelOpen);
 }
 
-void LevelSelection1::start() { createExitDialog(exitClass, exitClassObject); }
+void LevelSelection1::start() {
+    createExitDialog(exitClass, exitClassObject);
+    // The strip opens at the newest open level: a returning player need not
+    // page past the levels already won.
+    if (levels.size() < 2) return;
+    const float at = static_cast<float>(levelOpen - 1) / static_cast<float>(levels.size() - 1);
+    for (GameObject* o : scene().allObjects())
+        if (auto* strip = o->get<SliderMenu>()) {
+            strip->k = std::clamp(at, 0.0f, 1.0f);
+            if (GameObject* bar = strip->HorizontalScrollBar.get())
+                if (auto* sb = bar->get<Scrollbar>()) sb->setValue(strip->k);
+        }
+}
 
 void LevelSelection1::update() {
     if (engine().input().keyReleased("escape") && AndroidBridge::current().isAndroid()) backbuttton();

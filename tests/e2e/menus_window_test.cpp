@@ -94,9 +94,10 @@ bool shown(const nlohmann::json& report, const std::string& name) {
     return false;
 }
 
-// Where the second slide's map lies on the level selection at 1280 x 720,
-// right of the centred first slide.
-constexpr int kSecondMap[4] = {880, 240, 1120, 400};
+// Where the maps of the centred slide and of its right neighbour lie on the
+// level selection at 1280 x 720.
+constexpr int kCentreMap[4] = {560, 230, 720, 400};
+constexpr int kRightMap[4] = {920, 240, 1080, 400};
 
 #endif
 
@@ -148,7 +149,9 @@ TEST_F(MenusInAWindow, AFirstEveningOpensLevelTwo) {
     ASSERT_TRUE(locked);
     EXPECT_GT(locked.colours(), 200) << "a flat picture";
     EXPECT_GT(locked.count(380, 80, 900, 140, gold), 3000) << "no title";
-    EXPECT_GT(locked.count(480, 210, 800, 415, meadow), 20000) << "level 1's map is not drawn";
+    auto green = [](const Picture& p, const int* r) { return p.count(r[0], r[1], r[2], r[3], meadow); };
+    EXPECT_GT(green(locked, kCentreMap), 15000) << "level 1's map is not drawn";
+    EXPECT_LT(green(locked, kRightMap), 2000) << "level 2 is not under its lock";
 
     nlohmann::json ev = nlohmann::json::array();
     auto at = [&](double t, const char* type, nlohmann::json more = nlohmann::json::object()) {
@@ -186,13 +189,11 @@ TEST_F(MenusInAWindow, AFirstEveningOpensLevelTwo) {
     EXPECT_TRUE(shown(report, "Lock 3"));
     EXPECT_EQ(Preferences(prefs).getInt("LevelOpen"), 2);
 
-    // In the picture: level 2's map, dark under its lock before, is bright now.
+    // In the picture: the strip opens at level 2, bright, with level 3 locked beside it.
     Picture open = readPng(journey.shot);
     ASSERT_TRUE(open);
-    const int wasGreen = locked.count(kSecondMap[0], kSecondMap[1], kSecondMap[2], kSecondMap[3], meadow);
-    const int isGreen = open.count(kSecondMap[0], kSecondMap[1], kSecondMap[2], kSecondMap[3], meadow);
-    EXPECT_LT(wasGreen, 2000);
-    EXPECT_GT(isGreen, 15000);
+    EXPECT_GT(green(open, kCentreMap), 15000) << "the newest level is not open in front";
+    EXPECT_LT(green(open, kRightMap), 2000) << "level 3 is not under its lock";
 #endif
 }
 
