@@ -135,7 +135,7 @@ def main_menu():
     footer = obj("Version", rect([1, 0], [1, 0], [-16, 10], [300, 24], pivot=[1, 0], raycast=False),
                  text("Bannerfall 1.0", 15, (1, 1, 1, 0.8), align="right"))
     # A card of the battle controls for newcomers; a key of the battle's own (Z, X or C) puts it away.
-    controls = obj("Controls card", rect([1, 0], [1, 0], [-24, 44], [400, 170], pivot=[1, 0]), image([1, 1, 1, 1]),
+    controls = obj("Controls card", rect([1, 0], [1, 0], [-24, 44], [470, 160], pivot=[1, 0]), image([1, 1, 1, 1]),
                    gradient(PANEL_TOP, PANEL_BOTTOM), {"type": "DestroyEffect"},
                    children=[obj("Controls title", rect([0, 1], [1, 1], [0, -8], [0, 30], pivot=[0.5, 1], raycast=False),
                                  text("In battle", 22, GOLD, bold=True)),

@@ -229,3 +229,31 @@ TEST_F(Menu, MusicPlaysOnceHoweverOftenTheMenuComesBack) {
 
 }  // namespace
 }  // namespace bf
+
+namespace bf {
+namespace {
+
+// A window that only notes, for each frame it shows, the scene and whether
+// the loading panel is up.
+class RecordingWindow : public HeadlessBackend {
+public:
+    RecordingWindow() : HeadlessBackend(1280, 720) {}
+    bool windowed() const override { return true; }
+    void present(Engine& e) override { shown.push_back({e.currentSceneIndex(), e.scene().find("Loading") != nullptr}); }
+    std::vector<std::pair<int, bool>> shown;
+};
+
+TEST_F(Selection, TheLoadingPanelIsShownBeforeTheLevelLoads) {
+    auto window = std::make_unique<RecordingWindow>();
+    RecordingWindow* w = window.get();
+    engine().setBackend(std::move(window));
+    load(2);
+    tap("Level 1");
+    world.step();
+    ASSERT_EQ(engine().currentSceneIndex(), 3);
+    ASSERT_FALSE(w->shown.empty());
+    EXPECT_EQ(w->shown.back(), (std::pair<int, bool>{2, true})) << "the last picture of the menu shows the panel";
+}
+
+}  // namespace
+}  // namespace bf
