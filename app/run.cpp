@@ -53,6 +53,7 @@ int runApp(int argc, char** argv) {
     }
 
     EngineConfig config;
+    if (!o.assets.empty()) config.assetsDir = o.assets;
     config.prefsPath = o.prefs;
     config.seed = o.seed;
     config.adsEnabled = !o.noAds;
@@ -93,6 +94,7 @@ int runApp(int argc, char** argv) {
 
     long frames = 0;
     double elapsed = 0;
+    StateTrace trace;
     auto last = std::chrono::steady_clock::now();
     while (!engine.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
@@ -110,6 +112,7 @@ int runApp(int argc, char** argv) {
         engine.frame(dt);
         engine.backend().present(engine);
         ++frames;
+        if (!o.report.empty()) trace.afterFrame(engine, frames);
         // Fixed-time runs count whole frames, so long runs do not drift.
         elapsed = fixedDt > 0 ? static_cast<double>(frames) * fixedDt : elapsed + dt;
     }
@@ -122,7 +125,7 @@ int runApp(int argc, char** argv) {
     }
     if (!o.report.empty()) {
         std::ofstream out(o.report);
-        out << runReport(engine, frames, elapsed).dump(2) << "\n";
+        out << reportText(runReport(engine, frames, elapsed, &trace)) << "\n";
         if (!out) {
             std::cerr << "bannerfall: cannot write the report " << o.report << "\n";
             code = 1;

@@ -45,6 +45,12 @@ Engine::Engine(EngineConfig config)
     applyGameRegistration(*registry_);
     templates_->loadAll();
     scenes_->load();
+    {
+        // Each template is copied once now, so that a damaged one is
+        // reported at start, not when the battle first spawns it.
+        Scene scratch(*this);
+        checkTemplates(scratch, templates_->library());
+    }
     scene_ = std::make_unique<Scene>(*this);
 }
 

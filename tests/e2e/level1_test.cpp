@@ -75,6 +75,21 @@ TEST(LevelOne, ADeploymentWinsAndOpensLevelTwo) {
     EXPECT_EQ(stored.getInt("LevelOpen"), 2);
 }
 
+TEST(LevelOne, TheReportCarriesTheStateHashEverySecondAndRunsRepeat) {
+    const std::string args = "--seconds 12 --seed 5 --prefs " + test::World::tempDir() + "/level1-hash.db";
+    Outcome a = play("hash-a", deployment(), args), b = play("hash-b", deployment(), args);
+    ASSERT_EQ(a.code, 0) << a.output;
+    ASSERT_EQ(b.code, 0) << b.output;
+    const auto& series = a.report["state_hashes"];
+    ASSERT_TRUE(series.is_array());
+    // Seconds 0 to 11 of game time; the deployment pause still counts as game time.
+    ASSERT_GE(series.size(), 12u);
+    for (size_t i = 1; i < series.size(); ++i) EXPECT_EQ(series[i]["second"], series[i - 1]["second"].get<long>() + 1);
+    EXPECT_EQ(a.report["state_hashes"], b.report["state_hashes"]);
+    EXPECT_EQ(a.report["state_hash"], b.report["state_hash"]);
+    EXPECT_NE(series.front()["hash"], series.back()["hash"]);
+}
+
 TEST(LevelOne, SurrenderShowsTheGameOverPanelAtOnce) {
     std::string prefs = test::World::tempDir() + "/level1-surrender.db";
     // Surrender is offered once the battle runs; the deployment comes first.
