@@ -29,9 +29,10 @@ WinChanceEstimator::~WinChanceEstimator() {
 std::string WinChanceEstimator::inputScript(const Deployment& d, int run, uint64_t seed, float jitter) {
     Random shift(seed * 7919 + static_cast<uint64_t>(run));
     json e = json::array();
-    // The mission panel, where a level shows one, lies over the field.
-    e.push_back({{"at", 0.05}, {"type", "click_ui"}, {"name", "Mission OK"}});
-    double t = 0.2;
+    // The mission panel, where a level shows one, lies over the field; the
+    // troop bar is there once the start fade is over.
+    e.push_back({{"at", 0.8}, {"type", "click_ui"}, {"name", "Mission OK"}});
+    double t = 1.0;
     int type = -1;
     for (const PlacedTroop& p : d.troops) {
         if (p.type != type) {

@@ -4,7 +4,7 @@
 // seed the estimate did not use, no shifting). Prints, per band of the
 // estimate, how many deployments fell in it and the share actually won.
 //
-//   win_chance_calibration [deployments] [first seed]
+//   win_chance_calibration [deployments] [first seed] [levels, e.g. 1,3,5,8,11]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,7 +83,17 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
     const uint64_t firstSeed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     const std::string binary = BF_BINARY;
-    const std::vector<int> scenes = {3, 5, 7, 10, 13};
+    std::vector<int> scenes;
+    for (const char* p = argc > 3 ? argv[3] : "1,3,5,8,11"; *p;) {
+        char* end = nullptr;
+        long level = std::strtol(p, &end, 10);
+        if (end == p || level < 1 || level > 20) {
+            std::fprintf(stderr, "levels are numbers from 1 to 20, separated by commas\n");
+            return 2;
+        }
+        scenes.push_back(static_cast<int>(level) + 2);  // levels 1 to 20 are scenes 3 to 22
+        p = *end == ',' ? end + 1 : end;
+    }
     std::vector<Level> levels;
     for (int s : scenes) levels.push_back(readLevel(s));
     std::string dirPattern = (fs::temp_directory_path() / "bannerfall-calibration-XXXXXX").string();

@@ -158,6 +158,11 @@ void Replays::afterStep(Engine& engine) {
     }
     if (!recording_) return;
     ++step_;
+    if (step_ >= kMaxSteps && finishing_.empty()) {
+        recording_ = false;
+        rec_ = Replay{};
+        return;
+    }
     const bool end = !finishing_.empty();
     if (step_ % stepsPerSecond(rec_.stepSeconds) == 0 || end) rec_.checks.push_back({step_ - 1, hashOf(scene)});
     if (end) save(engine);

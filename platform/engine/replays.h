@@ -26,6 +26,9 @@ class Scene;
 class Replays {
 public:
     static constexpr size_t kKeep = 50;
+    // A scene that runs longer than this without a result (a menu left open)
+    // stops being recorded, so that its recording does not grow for ever.
+    static constexpr long kMaxSteps = 60L * 60 * 60;
     using StateHash = uint64_t (*)(Scene&);
     // The game's battle state hash (the engine does not know what a battle is).
     static void setStateHash(StateHash h);
