@@ -45,9 +45,13 @@ void MainMenu::start() {
     // (its back key opens the exit dialog), and the settings need their menu.
     if (AndroidBridge::current().isAndroid())
         if (GameObject* q = scene().find("Quit button")) q->setActive(false);
-    if (!engine().templates().find(kSettingsTemplate))
-        if (GameObject* s = scene().find("Settings button"))
-            if (Button* b = s->get<Button>()) b->interactable = false;
+    // The settings menu is a template of its own, made once per menu and
+    // opened by its own operation.
+    if (const Template* t = engine().templates().find(kSettingsTemplate)) {
+        if (GameObject* m = scene().spawn(*t, {}, Quat::identity())) settingsMenu = m->ref();
+    } else if (GameObject* s = scene().find("Settings button")) {
+        if (Button* b = s->get<Button>()) b->interactable = false;
+    }
 }
 
 void MainMenu::update() {
@@ -71,13 +75,12 @@ void MainMenu::FeedBack() {
 void MainMenu::TwoPlayers() { engine().loadScene(kTwoPlayerBattle); }
 
 void MainMenu::OpenSettings() {
-    const Template* t = engine().templates().find(kSettingsTemplate);
-    if (!t) {
-        log::warning("MainMenu: there is no \"{}\" template; no settings to open", kSettingsTemplate);
+    GameObject* m = settingsMenu.get();
+    if (!m) {
+        log::warning("MainMenu: there is no \"{}\"; no settings to open", kSettingsTemplate);
         return;
     }
-    GameObject* canvas = scene().find("Menu canvas");
-    scene().spawnLocal(*t, canvas);
+    m->sendMessage("openSettingsMenu");
 }
 
 void MainMenu::Quit() { engine().quit(); }

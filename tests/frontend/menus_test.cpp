@@ -10,6 +10,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
 #include "platform/engine/scene_list.h"
+#include "platform/engine/templates.h"
 #include "platform/engine/url_opener.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/ui/button.h"
@@ -169,6 +170,9 @@ TEST_F(Menu, ButtonsLeadToTheirScenes) {
         EXPECT_EQ(engine().currentSceneIndex(), engine().scenes().has(c.scene) ? c.scene : 0);
     }
     load(0);
+    // Settings need their menu: greyed out in a game without it.
+    const bool hasSettings = engine().templates().find("Settings menu") != nullptr;
+    EXPECT_EQ(find("Settings button")->get<Button>()->interactable, hasSettings);
     tap("Quit button");
     EXPECT_TRUE(engine().quitRequested());
 }
