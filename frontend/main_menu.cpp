@@ -7,6 +7,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/scene_list.h"
 #include "platform/engine/templates.h"
 #include "platform/ui/button.h"
 #include "services/ad_network.h"
@@ -42,9 +43,13 @@ void MainMenu::start() {
     createExitDialog(exitClass, exitClassObject);
 
     // Buttons that only some builds can serve: a phone has no quit button
-    // (its back key opens the exit dialog), and the settings need their menu.
+    // (its back key opens the exit dialog), the two-player battle and the
+    // settings need their scene and their menu.
     if (AndroidBridge::current().isAndroid())
         if (GameObject* q = scene().find("Quit button")) q->setActive(false);
+    if (!engine().scenes().has(kTwoPlayerBattle))
+        if (GameObject* t = scene().find("Two players button"))
+            if (Button* b = t->get<Button>()) b->interactable = false;
     // The settings menu is a template of its own, made once per menu and
     // opened by its own operation.
     if (const Template* t = engine().templates().find(kSettingsTemplate)) {

@@ -164,10 +164,12 @@ TEST_F(Menu, ButtonsLeadToTheirScenes) {
     for (Case c : {Case{"Play button", 2}, Case{"Two players button", 1}}) {
         SCOPED_TRACE(c.button);
         load(0);
+        // The two-player battle may not be built: then its button is greyed out.
+        const bool exists = engine().scenes().has(c.scene);
+        EXPECT_EQ(find(c.button)->get<Button>()->interactable, exists);
         tap(c.button);
         world.step();
-        // The two-player battle may not be built: then the menu stays.
-        EXPECT_EQ(engine().currentSceneIndex(), engine().scenes().has(c.scene) ? c.scene : 0);
+        EXPECT_EQ(engine().currentSceneIndex(), exists ? c.scene : 0);
     }
     load(0);
     // Settings need their menu: greyed out in a game without it.
@@ -257,6 +259,22 @@ TEST_F(Selection, TheLoadingPanelIsShownBeforeTheLevelLoads) {
     ASSERT_EQ(engine().currentSceneIndex(), 3);
     ASSERT_FALSE(w->shown.empty());
     EXPECT_EQ(w->shown.back(), (std::pair<int, bool>{2, true})) << "the last picture of the menu shows the panel";
+}
+
+}  // namespace
+}  // namespace bf
+
+namespace bf {
+namespace {
+
+TEST_F(MenuWorld, NextAfterLevelTwentyClosesTheCampaignAndLeadsHome) {
+    load(22);
+    ASSERT_TRUE(find("Manager")->sendMessage("Next"));
+    world.step();
+    ASSERT_EQ(engine().currentSceneIndex(), 23);
+    tap("Main menu button");
+    world.step();
+    EXPECT_EQ(engine().currentSceneIndex(), 0);
 }
 
 }  // namespace
