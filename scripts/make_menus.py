@@ -236,11 +236,14 @@ def campaign_complete():
                           obj("Body", rect([0, 0], [1, 1], [0, 20], [-60, -160], raycast=False),
                               text("All twenty battles are won.\nThe banner flies over every castle.\n"
                                    "Thank you for playing!", 22)),
-                          button("Main menu button", "Main menu", [0.5, 0], [0.5, 0], [0, 36], [240, 60],
-                                 [binding("Campaign", "CampaignComplete", "MainMenu")], pivot=[0.5, 0])])
+                          button("Main menu button", "Main menu", [0.5, 0], [0.5, 0], [-130, 36], [240, 60],
+                                 [binding("Campaign", "CampaignComplete", "MainMenu")], pivot=[0.5, 0]),
+                          button("Rate button", "Rate the game", [0.5, 0], [0.5, 0], [130, 36], [240, 60],
+                                 [binding("Campaign", "AdNetwork", "rateUsLink")], pivot=[0.5, 0],
+                                 top=(1, 0.92, 0.55, 1), bottom=(0.85, 0.62, 0.2, 1))])
     canvas = obj("Closing canvas", {"type": "Canvas"}, children=[panel])
     objects = [camera([0, 10, -24], [17, 0, 0], [0.93, 0.72, 0.45, 1]), sun()] + scenery() + [
-        obj("Campaign", {"type": "CampaignComplete"}), canvas]
+        obj("Campaign", {"type": "CampaignComplete"}, {"type": "AdNetwork"}), canvas]
     return {"name": "Campaign complete", "objects": objects}
 
 

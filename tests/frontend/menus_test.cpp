@@ -272,6 +272,15 @@ TEST_F(MenuWorld, NextAfterLevelTwentyClosesTheCampaignAndLeadsHome) {
     ASSERT_TRUE(find("Manager")->sendMessage("Next"));
     world.step();
     ASSERT_EQ(engine().currentSceneIndex(), 23);
+    std::vector<std::string> opened;
+    setUrlLauncher([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv.back());
+        return true;
+    });
+    tap("Rate button");
+    setUrlLauncher({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/store/apps/details?id="), std::string::npos) << opened[0];
     tap("Main menu button");
     world.step();
     EXPECT_EQ(engine().currentSceneIndex(), 0);
