@@ -5,6 +5,7 @@
 
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
+#include "frontend/slider_menu.h"
 #include "platform/ads/ad_sdk.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
@@ -15,6 +16,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/scrollbar.h"
 #include "services/ads_controller.h"
 #include "tests/frontend/menu_fixture.h"
 
@@ -284,6 +286,33 @@ TEST_F(MenuWorld, NextAfterLevelTwentyClosesTheCampaignAndLeadsHome) {
     tap("Main menu button");
     world.step();
     EXPECT_EQ(engine().currentSceneIndex(), 0);
+}
+
+}  // namespace
+}  // namespace bf
+
+namespace bf {
+namespace {
+
+TEST_F(MenuWorld, TheStripFollowsADragAndTheArrows) {
+    engine().prefs().setInt("LevelOpen", 20);
+    load(2);
+    auto* strip = find("Slider")->get<SliderMenu>();
+    auto* bar = find("Scrollbar")->get<Scrollbar>();
+    // Open at the newest level: the last slide.
+    EXPECT_FLOAT_EQ(bar->value, 1);
+    tap("Previous button");
+    world.step(90);
+    EXPECT_NEAR(bar->value, 18.0f / 19.0f, 0.01f);
+    // A drag to the right shows the levels before.
+    for (float x = 200; x <= 1060; x += 60) frame({x, 360}, true);
+    frame({1060, 360}, false);
+    frame({1060, 360}, false);
+    EXPECT_FALSE(strip->ButtonClicked);
+    EXPECT_LT(bar->value, 18.0f / 19.0f - 0.05f);
+    EXPECT_NEAR(strip->k, bar->value, 0.02f);
+    world.step();
+    EXPECT_EQ(engine().currentSceneIndex(), 2) << "a drag is no click on the level under it";
 }
 
 }  // namespace
