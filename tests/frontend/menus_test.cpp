@@ -118,9 +118,13 @@ TEST_F(Selection, BackButtonAndTheAndroidBackKeyReturnToTheMainMenu) {
 
     useBridge(true);
     load(2);
+    const std::vector<std::string> atStart = {"class com.bannerfall.plugins.ExitDialog", "instance", "CreateExitDialog"};
+    EXPECT_EQ(calls, atStart);
     key("escape");
     world.step();
     EXPECT_EQ(engine().currentSceneIndex(), 0);
+    // The level selection never shows the dialog itself.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShowExitDialog"), 0);
 }
 
 TEST_F(Selection, TheBackKeyDoesNothingOnTheDesktop) {
