@@ -14,6 +14,7 @@ namespace bf {
 
 void registerFrontendBehaviours(Registry& r) {
     r.add<HidePanel>();
+    r.add<Settings>();
     r.add<MainMenu>();
     r.add<LevelSelection1>();
     r.add<SliderMenu>();

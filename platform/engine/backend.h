@@ -7,6 +7,7 @@
 
 #include "platform/engine/fields.h"
 #include "platform/engine/math.h"
+#include "platform/render/render_settings.h"
 
 namespace bf {
 
@@ -36,6 +37,8 @@ public:
     // Writes the last frame as a PNG; false if this backend has no pixels.
     virtual bool screenshot(const std::string& path) = 0;
     virtual bool windowed() const { return false; }
+    // The quality settings as last put into effect by present().
+    virtual AppliedQuality appliedQuality() const = 0;
 };
 
 }  // namespace bf

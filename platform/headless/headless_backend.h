@@ -24,6 +24,9 @@ public:
         hotspot_ = hotspot;
     }
     bool screenshot(const std::string&) override { return false; }
+    // No driver to refuse anything: the settings are held as asked.
+    void present(Engine&) override { quality_ = AppliedQuality::requested(); }
+    AppliedQuality appliedQuality() const override { return quality_; }
 
     const std::map<std::string, int>& played() const { return played_; }
     // Looping clips sounding now, by source.
@@ -34,6 +37,7 @@ public:
 private:
     int w_, h_;
     float volume_ = 1;
+    AppliedQuality quality_ = AppliedQuality::requested();
     std::map<std::string, int> played_;
     std::map<uintptr_t, std::string> loops_;
     std::string cursor_;

@@ -467,11 +467,11 @@ void UiDraw::Impl::softwareCursor(ImDrawList* dl) {
             cursor.clear();
             return;
         }
-        if (!cursorTex) glGenTextures(1, &cursorTex);
-        glBindTexture(GL_TEXTURE_2D, cursorTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.size, img.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Like every picture of the game, it follows the texture quality.
+        gl::deleteMipTexture(cursorTex);
+        cursorTex = gl::mipTexture(img.size, img.size, reinterpret_cast<const unsigned char*>(img.rgba.data()), 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         cursorTexName = cursor;
         cursorSize = img.size;
     }
@@ -484,7 +484,7 @@ UiDraw::UiDraw() : impl_(std::make_unique<Impl>()) {}
 
 UiDraw::~UiDraw() {
     if (!impl_->ready) return;
-    if (impl_->cursorTex) glDeleteTextures(1, &impl_->cursorTex);
+    gl::deleteMipTexture(impl_->cursorTex);
     ImGui::SetCurrentContext(impl_->context);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(impl_->context);
