@@ -8,7 +8,6 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_list.h"
-#include "platform/engine/templates.h"
 #include "platform/ui/button.h"
 #include "services/ad_network.h"
 #include "services/ads_controller.h"
@@ -16,7 +15,8 @@
 namespace bf {
 
 namespace {
-constexpr const char* kSettingsTemplate = "Settings menu";
+// The settings menu the scene brings along (its button opens it).
+constexpr const char* kSettingsMenu = "Settings menu";
 }
 
 void createExitDialog(AndroidHandle& exitClass, AndroidHandle& exitClassObject) {
@@ -32,7 +32,6 @@ void MainMenu::operations(Operations& o) {
     o.op("MoreGames", [this] { MoreGames(); });
     o.op("FeedBack", [this] { FeedBack(); });
     o.op("TwoPlayers", [this] { TwoPlayers(); });
-    o.op("OpenSettings", [this] { OpenSettings(); });
     o.op("Quit", [this] { Quit(); });
 }
 
@@ -50,13 +49,9 @@ void MainMenu::start() {
     if (!engine().scenes().has(kTwoPlayerBattle))
         if (GameObject* t = scene().find("Two players button"))
             if (Button* b = t->get<Button>()) b->interactable = false;
-    // The settings menu is a template of its own, made once per menu and
-    // opened by its own operation.
-    if (const Template* t = engine().templates().find(kSettingsTemplate)) {
-        if (GameObject* m = scene().spawn(*t, {}, Quat::identity())) settingsMenu = m->ref();
-    } else if (GameObject* s = scene().find("Settings button")) {
-        if (Button* b = s->get<Button>()) b->interactable = false;
-    }
+    if (!scene().find(kSettingsMenu))
+        if (GameObject* s = scene().find("Settings button"))
+            if (Button* b = s->get<Button>()) b->interactable = false;
 }
 
 void MainMenu::update() {
@@ -78,15 +73,6 @@ void MainMenu::FeedBack() {
 }
 
 void MainMenu::TwoPlayers() { engine().loadScene(kTwoPlayerBattle); }
-
-void MainMenu::OpenSettings() {
-    GameObject* m = settingsMenu.get();
-    if (!m) {
-        log::warning("MainMenu: there is no \"{}\"; no settings to open", kSettingsTemplate);
-        return;
-    }
-    m->sendMessage("openSettingsMenu");
-}
 
 void MainMenu::Quit() { engine().quit(); }
 

@@ -4,7 +4,6 @@
 // the feedback mail, and on Android hands the back key to the exit dialog.
 #include "platform/android/android_bridge.h"
 #include "platform/engine/behaviour.h"
-#include "platform/engine/object_ref.h"
 
 namespace bf {
 
@@ -19,12 +18,10 @@ public:
     void MoreGames();
     void FeedBack();
     void TwoPlayers();
-    void OpenSettings();
     void Quit();
 
     AndroidHandle exitClass;
     AndroidHandle exitClassObject;
-    ObjectRef settingsMenu;  // the settings menu made from its template, when the game has it
 
     static constexpr int kLevelSelection = 2;
     static constexpr int kTwoPlayerBattle = 1;

@@ -183,6 +183,12 @@ TEST_F(Menu, ButtonsLeadToTheirScenes) {
     EXPECT_EQ(find("Settings button")->get<Button>()->interactable, hasSettings);
     tap("Quit button");
     EXPECT_TRUE(engine().quitRequested());
+    if (hasSettings) {
+        load(0);
+        EXPECT_EQ(scene().find("Settings menu content"), nullptr) << "open before it was asked for";
+        tap("Settings button");
+        EXPECT_NE(scene().find("Settings menu content"), nullptr) << "the settings did not open";
+    }
 }
 
 TEST_F(Menu, MoreGamesAndFeedbackOpenTheStoreAndTheMailThenLog) {
