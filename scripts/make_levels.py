@@ -321,6 +321,9 @@ def world():
     ] + trees + rocks
 
 
+OTHER_SCENES = {0: "main_menu.json", 1: "two_players.json", 2: "level_selection.json", 23: "campaign_complete.json"}
+
+
 def main():
     global LEVEL
     here = os.path.dirname(os.path.abspath(__file__))
@@ -336,6 +339,12 @@ def main():
             json.dump(scene, f, indent=1)
             f.write("\n")
         listing[str(n + 2)] = name  # levels 1 to 20 are build indexes 3 to 22
+    # Scenes of other generators (scripts/make_menus.py and the two-player
+    # battle), listed when their files exist.
+    for index, name in OTHER_SCENES.items():
+        if os.path.exists(os.path.join(scenes, name)):
+            listing[str(index)] = name
+    listing = dict(sorted(listing.items(), key=lambda kv: int(kv[0])))
     with open(os.path.join(scenes, "scenes.json"), "w") as f:
         json.dump({"scenes": listing}, f, indent=1)
         f.write("\n")

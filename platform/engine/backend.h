@@ -26,6 +26,10 @@ public:
     virtual void present(Engine&) {}
     // Plays a clip once; `source` identifies the playing object for voice caps.
     virtual void playSound(const SoundRef& clip, uintptr_t source, float volume) = 0;
+    // Plays a clip over and over for `source` (replacing its loop, if any)
+    // until stopLoop(source).
+    virtual void playLoop(const SoundRef& /*clip*/, uintptr_t /*source*/, float /*volume*/) {}
+    virtual void stopLoop(uintptr_t /*source*/) {}
     virtual void setMasterVolume(float v) = 0;
     virtual float masterVolume() const = 0;
     // The pointer image (a texture name), its hotspot and mode.

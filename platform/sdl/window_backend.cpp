@@ -110,6 +110,10 @@ public:
     void pollEvents(Engine& engine) override;
     void present(Engine& engine) override;
     void playSound(const SoundRef& clip, uintptr_t source, float volume) override { audio_.play(clip.name, source, volume); }
+    void playLoop(const SoundRef& clip, uintptr_t source, float volume) override {
+        audio_.playLoop(clip.name, source, volume);
+    }
+    void stopLoop(uintptr_t source) override { audio_.stopLoop(source); }
     void setMasterVolume(float v) override { audio_.setMasterVolume(v); }
     float masterVolume() const override { return audio_.masterVolume(); }
     void setCursor(const std::string& texture, Vec2 hotspot, CursorMode mode) override;
