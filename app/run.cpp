@@ -16,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/replays.h"
 #include "platform/engine/scene_list.h"
+#include "platform/engine/url_opener.h"
 #include "shared/game.h"
 #if BF_HAVE_WINDOW
 #include "platform/sdl/window_backend.h"
@@ -100,6 +101,12 @@ int runApp(int argc, char** argv) {
 #endif
     }
     const bool windowed = engine.backend().windowed();
+    // Headless runs (tests, the simulator) never start a browser or a mail program.
+    if (!windowed)
+        setUrlLauncher([](const std::vector<std::string>& argv) {
+            log::info("headless run: not opening {}", argv.back());
+            return true;
+        });
 
     int index = replay ? replay->scene : startScene(o, engine.scenes());
     if (!engine.scenes().has(index)) {
