@@ -154,6 +154,7 @@ int runApp(int argc, char** argv) {
             auto now = std::chrono::steady_clock::now();
             real = std::min(kMaxFrameTime, std::chrono::duration<double>(now - last).count());
             last = now;
+            if (drawn == 0) real = loop.stepSeconds();  // the first frame shows a started scene
         }
         if (replays.playing()) {
             loop.setStep(replays.played().stepSeconds);
