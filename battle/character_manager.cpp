@@ -8,6 +8,7 @@
 
 #include "battle/character.h"
 #include "battle/manager.h"
+#include "battle/unit_rules.h"
 #include "controls/mobile.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/camera.h"
@@ -220,9 +221,8 @@ void CharacterManager::update() {
     Camera* camera = Camera::main(scene());
     if (!camera) return missing("no main camera");
     Input& in = engine().input();
-    const Ray ray = camera->screenPointToRay(in.pointer());
     RaycastHit hit;
-    const bool hitSomething = scene().physics().raycast(ray.origin, ray.direction, hit) && hit.object;
+    const bool hitSomething = rules::pointerHit(scene(), *camera, in.pointer(), hit);
     const bool overUi = engine().events().pointerOverUi();
     const bool pressed = in.buttonPressed(PointerButton::Primary);
 
@@ -320,8 +320,7 @@ void CharacterManager::dropBomb(Vec3 point) {
     marker->setActive(false);
     // Enemies only: own units are never harmed. They die in their own next step.
     const float reach = BombRange * 0.5f;
-    for (GameObject* enemy : scene().findWithTag(tags::kEnemy)) {
-        if (distance(enemy->position(), point) > reach) continue;
+    for (GameObject* enemy : rules::withinReach(scene(), tags::kEnemy, point, reach)) {
         if (auto* c = enemy->get<Character>()) c->lives = 0;
         else missing("an \"Enemy\" object has no Character");
     }
@@ -373,9 +372,7 @@ void CharacterManager::onGUI() {
     if (!visible) return;
     const float screenHeight = static_cast<float>(engine().screenHeight());
     // GUI coordinates: origin at the top left.
-    const Rect rect{std::min(mouseDownPos.x, mouseLastPos.x),
-                    screenHeight - std::max(mouseDownPos.y, mouseLastPos.y),
-                    std::fabs(mouseDownPos.x - mouseLastPos.x), std::fabs(mouseDownPos.y - mouseLastPos.y)};
+    const Rect rect = rules::dragRect(mouseDownPos, mouseLastPos, screenHeight);
     engine().gui().box(rect, "", rectangleStyle);
     Camera* camera = Camera::main(scene());
     if (!camera) return missing("no main camera");
@@ -383,8 +380,7 @@ void CharacterManager::onGUI() {
     for (const ObjectRef& k : knights) {
         GameObject* o = k.get();
         if (!o) continue;
-        const Vec3 p = camera->worldToScreenPoint(o->position());
-        if (!rect.contains({p.x, screenHeight - p.y})) continue;
+        if (!rules::inDragRect(rect, *camera, o->position(), screenHeight)) continue;
         if (auto* c = o->get<Character>()) c->selected = true;
         else missing("a \"Knight\" object has no Character");
     }

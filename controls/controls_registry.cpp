@@ -1,6 +1,7 @@
 #include "controls/cam_controller.h"
 #include "controls/camera_defaults.h"
 #include "controls/mobile.h"
+#include "controls/mobile_multiplayer.h"
 #include "platform/engine/registry.h"
 #include "shared/registration.h"
 
@@ -16,6 +17,7 @@ void registerControlsBehaviours(Registry& r) {
     r.add<CamController>();
     r.add<CameraDefaults>();
     r.add<Mobile>();
+    r.add<MobileMultiplayer>();
 }
 
 }  // namespace bf
