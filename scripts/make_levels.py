@@ -319,7 +319,7 @@ def main():
     global LEVEL
     here = os.path.dirname(os.path.abspath(__file__))
     scenes = os.path.join(here, "..", "assets", "scenes")
-    listing = {}
+    listing = {"1": "versus.json"}  # the two-player battle, written by make_versus.py
     for n in range(1, 21):
         LEVEL = Level(n)
         scene = {"name": f"Level {n}",

@@ -1,28 +1,28 @@
 #include "versus/local_players.h"
 
+#include <vector>
+
 #include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/log.h"
 #include "versus/game_manager_multiplayer.h"
 
 namespace bf {
 
 void LocalPlayers::fields(Fields& f) {
-    f.field("players", players);
     f.field("joinSecond", joinSecond);
 }
 
 void LocalPlayers::awake() {
+    std::vector<GameObject*> waiting;
+    for (GameObject* o : scene().allObjects())
+        if (!o->parent() && !o->activeSelf() && o->get<GameManagerMultiplayer>()) waiting.push_back(o);
+    if (waiting.size() != 2) log::error("LocalPlayers: {} hidden player objects in the scene, not 2", waiting.size());
     size_t joined = 0;
-    for (const ObjectRef& r : players) {
+    for (GameObject* p : waiting) {
         if (joined == 1 && !joinSecond) break;
-        GameObject* p = r.get();
-        auto* match = p ? p->get<GameManagerMultiplayer>() : nullptr;
-        if (!match) {
-            log::error("LocalPlayers: a player object is missing or has no GameManagerMultiplayer");
-            continue;
-        }
         p->setActive(true);
-        match->OnStartLocalPlayer();
+        p->get<GameManagerMultiplayer>()->OnStartLocalPlayer();
         ++joined;
     }
 }

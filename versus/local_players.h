@@ -1,14 +1,12 @@
 #pragma once
 // Brings the players of a one-machine two-player battle in, in order: each
-// player object in `players` (hidden in the scene) is shown and set up as a
-// local player before the next one is, so the first becomes player 1 (red,
-// host) and the second player 2 (blue). With `joinSecond` off only the
-// first joins: the battle then waits for the other player.
-#include <vector>
-
+// player object of the scene (a hidden root carrying a match manager), in
+// scene order, is shown and set up as a local player before the next one
+// is, so the first becomes player 1 (red, host) and the second player 2
+// (blue). With `joinSecond` off only the first joins: the battle then
+// waits for the other player.
 #include "platform/engine/behaviour.h"
 #include "platform/engine/fields.h"
-#include "platform/engine/object_ref.h"
 
 namespace bf {
 
@@ -18,7 +16,6 @@ public:
     void fields(Fields& f) override;
     void awake() override;
 
-    std::vector<ObjectRef> players;
     bool joinSecond = true;
 };
 
