@@ -313,13 +313,7 @@ void CharacterManagerMultiplayer::handlePress(const RaycastHit& hit, bool overUi
     const bool ownHalf = !ownHalfOnly || (ownX < 0 && hit.point.x < -kNeutralStrip) ||
                          (ownX > 0 && hit.point.x > kNeutralStrip);
     if (deployable && ownHalf) {
-        if (host) {
-            GameObject* unit = spawnTroop(hit.point, selectedUnit);
-            if (unit) RpcAddTags(unit, tags::kPlayer1Unit, tags::kPlayer2Unit, tags::kPlayer2Castle, kRed);
-        } else {
-            CmdSpawnUnit(hit.point, selectedUnit);
-        }
-        gold -= cost;
+        if (deployTroop(hit.point, selectedUnit)) gold -= cost;
     } else if (deployable && ownHalfOnly && ownX < 0 && hit.point.x > -kNeutralStrip) {
         startSequence(deployWrongSideWarning(2));
     } else if (deployable && ownHalfOnly && ownX > 0 && hit.point.x < kNeutralStrip) {
@@ -350,9 +344,17 @@ GameObject* CharacterManagerMultiplayer::spawnTroop(Vec3 position, int unit) {
     return copy;
 }
 
-void CharacterManagerMultiplayer::CmdSpawnUnit(Vec3 position, int unit) {
-    if (GameObject* copy = spawnTroop(position, unit))
-        RpcAddTags(copy, tags::kPlayer2Unit, tags::kPlayer1Unit, tags::kPlayer1Castle, kBlue);
+GameObject* CharacterManagerMultiplayer::deployTroop(Vec3 position, int unit) {
+    if (!host) return CmdSpawnUnit(position, unit);
+    GameObject* copy = spawnTroop(position, unit);
+    if (copy) RpcAddTags(copy, tags::kPlayer1Unit, tags::kPlayer2Unit, tags::kPlayer2Castle, kRed);
+    return copy;
+}
+
+GameObject* CharacterManagerMultiplayer::CmdSpawnUnit(Vec3 position, int unit) {
+    GameObject* copy = spawnTroop(position, unit);
+    if (copy) RpcAddTags(copy, tags::kPlayer2Unit, tags::kPlayer1Unit, tags::kPlayer1Castle, kBlue);
+    return copy;
 }
 
 void CharacterManagerMultiplayer::RpcAddTags(GameObject* newTroop, const std::string& tag, const std::string& attackTag,

@@ -82,7 +82,10 @@ public:
     void selectUnit(int unit);
     void placeBomb() { isPlacingBomb = true; }
 
-    void CmdSpawnUnit(Vec3 position, int unit);
+    // Deploys troop `unit` at `position` for this player (player 2's through
+    // CmdSpawnUnit); the caller pays. Null when the troop cannot be made.
+    GameObject* deployTroop(Vec3 position, int unit);
+    GameObject* CmdSpawnUnit(Vec3 position, int unit);
     void RpcAddTags(GameObject* newTroop, const std::string& tag, const std::string& attackTag,
                     const std::string& attackCastleTag, Color color);
     void CmdSpawnExplosion(Vec3 position);

@@ -9,21 +9,14 @@
 
 namespace bf {
 
-void LocalPlayers::fields(Fields& f) {
-    f.field("joinSecond", joinSecond);
-}
-
 void LocalPlayers::awake() {
     std::vector<GameObject*> waiting;
     for (GameObject* o : scene().allObjects())
         if (!o->parent() && !o->activeSelf() && o->get<GameManagerMultiplayer>()) waiting.push_back(o);
     if (waiting.size() != 2) log::error("LocalPlayers: {} hidden player objects in the scene, not 2", waiting.size());
-    size_t joined = 0;
     for (GameObject* p : waiting) {
-        if (joined == 1 && !joinSecond) break;
         p->setActive(true);
         p->get<GameManagerMultiplayer>()->OnStartLocalPlayer();
-        ++joined;
     }
 }
 

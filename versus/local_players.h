@@ -3,8 +3,7 @@
 // player object of the scene (a hidden root carrying a match manager), in
 // scene order, is shown and set up as a local player before the next one
 // is, so the first becomes player 1 (red, host) and the second player 2
-// (blue). With `joinSecond` off only the first joins: the battle then
-// waits for the other player.
+// (blue).
 #include "platform/engine/behaviour.h"
 #include "platform/engine/fields.h"
 
@@ -13,10 +12,7 @@ namespace bf {
 class LocalPlayers : public Behaviour {
     BF_BEHAVIOUR(LocalPlayers)
 public:
-    void fields(Fields& f) override;
     void awake() override;
-
-    bool joinSecond = true;
 };
 
 }  // namespace bf
