@@ -1,5 +1,6 @@
 // Fairness of the two-player field: seeded battles in which both players
-// field the same army, mirrored about the middle of the field, and send the
+// field the same army, each where the other's would stand with the field
+// turned half round about its middle, and send the
 // same wave again every 20 seconds while their gold lasts. Player 1 should
 // win about half of them. Counters: p1_win_share (of decided battles),
 // draws (both fell together or no result in 15 minutes), seconds per battle.
@@ -27,7 +28,7 @@ constexpr double kGiveUpSeconds = 900;
 struct Wave {
     struct Troop {
         int type;
-        float x, z;  // player 2's side; player 1 deploys at -x
+        float x, z;  // player 2's side; player 1 deploys at (-x, -z)
     };
     std::vector<Troop> troops;
     int cost = 0;
@@ -64,9 +65,9 @@ int battle(uint64_t seed, double& seconds, bool player2First) {
     for (seconds = 0; seconds < kGiveUpSeconds && !GameManagerMultiplayer::battleEnded; seconds += kDt) {
         if (seconds >= nextWave && p1->gold >= static_cast<float>(wave.cost) && p2->gold >= static_cast<float>(wave.cost)) {
             for (const Wave::Troop& t : wave.troops) {
-                if (!player2First) p1->deployTroop({-t.x, 0, t.z}, t.type);
+                if (!player2First) p1->deployTroop({-t.x, 0, -t.z}, t.type);
                 p2->deployTroop({t.x, 0, t.z}, t.type);
-                if (player2First) p1->deployTroop({-t.x, 0, t.z}, t.type);
+                if (player2First) p1->deployTroop({-t.x, 0, -t.z}, t.type);
             }
             p1->gold -= static_cast<float>(wave.cost);
             p2->gold -= static_cast<float>(wave.cost);

@@ -5,9 +5,12 @@ troop types of the two-player battle), assets/templates/versus_player.json
 assets/scenes/versus.json (the field, both players and the connection
 screen).
 
-The field is symmetric about x = 0: player 1 stands at x < 0 and plays on the
-left half of the screen, player 2 at x > 0 on the right half. Nobody deploys
-in the strip from x = -2 to x = 2. Run it again after changing it."""
+The field is the same seen from either side: turned half round about the
+middle, every castle, rock and flag lands on its counterpart (a mirror
+image would not do: crowds steer round each other with a handedness).
+Player 1 stands at x < 0 and plays on the left half of the screen, player 2
+at x > 0 on the right half. Nobody deploys in the strip from x = -2 to
+x = 2. Run it again after changing it."""
 import copy
 import json
 import os
@@ -242,8 +245,8 @@ def field():
     rocks = [obj(f"Rock {i}", {"type": "MeshRenderer", "mesh": "rock", "color": [0.5, 0.5, 0.52, 1], "size": [2, 1.2, 1.6]},
                  {"type": "BoxCollider", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
                  {"type": "NavObstacle", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
-                 position=[sx * x, 0, z], rotation=[0, r if sx > 0 else 180 - r, 0])
-             for i, (sx, (x, z, r)) in enumerate((s, p) for p in [(16, 6, 30), (24, -18, 100)] for s in (1, -1))]
+                 position=[s * x, 0, s * z], rotation=[0, r, 0])
+             for i, (s, (x, z, r)) in enumerate((s, p) for p in [(16, 6, 30), (24, -18, 100)] for s in (1, -1))]
     flags = [flag(i, sx * 30, z) for i, (sx, z) in enumerate((s, z) for z in (-22, 22) for s in (-1, 1))]
     return [
         obj("Camera defaults", {"type": "CameraDefaults", "movespeed": 25, "zoomSpeed": 1200, "mouseSensitivity": 300,

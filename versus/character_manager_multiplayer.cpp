@@ -309,15 +309,11 @@ void CharacterManagerMultiplayer::handlePress(const RaycastHit& hit, bool overUi
     MobileMultiplayer* touch = touchPanel();
     const bool deployable = onGround && !selectionMode && !isPlacingBomb && !overUi && gold >= cost &&
                             (!touch || touch->deployMode);
-    const float ownX = gameObject().position().x;
-    const bool ownHalf = !ownHalfOnly || (ownX < 0 && hit.point.x < -kNeutralStrip) ||
-                         (ownX > 0 && hit.point.x > kNeutralStrip);
-    if (deployable && ownHalf) {
+    const int half = halfTest(ownHalfOnly, gameObject().position().x, hit.point.x);
+    if (deployable && half == 0) {
         if (deployTroop(hit.point, selectedUnit)) gold -= cost;
-    } else if (deployable && ownHalfOnly && ownX < 0 && hit.point.x > -kNeutralStrip) {
-        startSequence(deployWrongSideWarning(2));
-    } else if (deployable && ownHalfOnly && ownX > 0 && hit.point.x < kNeutralStrip) {
-        startSequence(deployWrongSideWarning(1));
+    } else if (deployable && half > 0) {
+        startSequence(deployWrongSideWarning(half));
     }
 
     if (isPlacingBomb && !overUi) {
@@ -330,6 +326,13 @@ void CharacterManagerMultiplayer::handlePress(const RaycastHit& hit, bool overUi
         isPlacingBomb = false;  // cancelled over the HUD: the charge stays full
         if (GameObject* m = bombRange.get()) m->setActive(false);
     }
+}
+
+int CharacterManagerMultiplayer::halfTest(bool ownHalfOnly, float ownX, float hitX) {
+    if (!ownHalfOnly) return 0;
+    if (ownX < 0) return hitX < -kNeutralStrip ? 0 : hitX > -kNeutralStrip ? 2 : -1;
+    if (ownX > 0) return hitX > kNeutralStrip ? 0 : hitX < kNeutralStrip ? 1 : -1;
+    return -1;
 }
 
 GameObject* CharacterManagerMultiplayer::spawnTroop(Vec3 position, int unit) {

@@ -82,6 +82,10 @@ public:
     void selectUnit(int unit);
     void placeBomb() { isPlacingBomb = true; }
 
+    // Where a player standing at field x `ownX` may deploy, for a hit at
+    // `hitX`: 0 there, 1 or 2 the deploy warning to show, -1 neither (the
+    // middle strip's edges, or a player standing in the middle).
+    static int halfTest(bool ownHalfOnly, float ownX, float hitX);
     // Deploys troop `unit` at `position` for this player (player 2's through
     // CmdSpawnUnit); the caller pays. Null when the troop cannot be made.
     GameObject* deployTroop(Vec3 position, int unit);

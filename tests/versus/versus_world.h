@@ -32,6 +32,8 @@ public:
         EXPECT_TRUE(p1 && p2) << "the scene has not two army commands";
         if (!bothPlayers && p2) p2->gameObject().setActive(false);
         step();
+        // The connection screen covers both halves until it has faded out.
+        if (bothPlayers) run(1.0);
     }
 
     Scene& scene() { return world.scene(); }
