@@ -102,6 +102,10 @@ void CharacterMultiplayer::start() {
 
 void CharacterMultiplayer::update() {
     if (!ready_) return;
+    // Killed since its last step (by a unit that acted after it, or by the
+    // bomb): it dies now without striking once more, so that no side gains
+    // a blow from acting earlier in the frame.
+    if (lives < 1.0f) return die();
     GameObject& self = gameObject();
     const float dt = engine().time().deltaTime;
     const Vec3 pos = self.position();
