@@ -241,7 +241,7 @@ def flag(i, x, z):
 def field():
     trees = [obj(f"Tree {i}", {"type": "MeshRenderer", "mesh": "tree", "color": [0.2, 0.45, 0.18, 1],
                                "size": [1.6, 1.6, 1.6]}, position=[sx * x, 0, z], rotation=[0, i * 37 % 360, 0])
-             for i, (sx, (x, z)) in enumerate((s, p) for p in [(20, 40), (45, -40), (8, -44), (62, 30)] for s in (1, -1))]
+             for i, (sx, (x, z)) in enumerate((s, p) for p in [(20, 34), (45, -34), (8, -36), (62, 30)] for s in (1, -1))]
     rocks = [obj(f"Rock {i}", {"type": "MeshRenderer", "mesh": "rock", "color": [0.5, 0.5, 0.52, 1], "size": [2, 1.2, 1.6]},
                  {"type": "BoxCollider", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
                  {"type": "NavObstacle", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
@@ -253,10 +253,12 @@ def field():
                                 "clampAngle": 80}),
         obj("Sun", {"type": "Light", "lightType": "directional", "intensity": 1.15, "color": [1, 0.96, 0.88, 1],
                     "shadows": True}, rotation=[55, 0, 0]),
-        obj("Battle ground", {"type": "GroundCollider", "size": [130, 90], "cells": 64},
+        # Sized so that the navigation mesh's cells and tiles (0.3 and 38.4
+        # wide) are laid the same way on both sides of the middle.
+        obj("Battle ground", {"type": "GroundCollider", "size": [153.6, 76.8], "cells": 64},
             {"type": "MeshRenderer", "mesh": "ground", "color": [0.36, 0.58, 0.28, 1], "castShadows": False},
             tag="Battle ground"),
-        obj("Neutral strip", {"type": "MeshRenderer", "mesh": "cube", "size": [4, 0.04, 90],
+        obj("Neutral strip", {"type": "MeshRenderer", "mesh": "cube", "size": [4, 0.04, 76.8],
                               "color": [0.72, 0.64, 0.42, 1], "castShadows": False}, position=[0, 0.02, 0]),
     ] + flags + trees + rocks
 
