@@ -209,7 +209,7 @@ def player_template():
                           for _, name, _, cost, icon, _ in TROOPS]}
     camera = obj("Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
                  {"type": "CamController", "multiplayer": True},
-                 tag="MainCamera", active=False, position=[34, 34, 0], rotation=[42, 270, 0],
+                 tag="MainCamera", active=False, position=[26, 38, 0], rotation=[46, 270, 0],
                  children=[hud(),
                            {"template": "target", "name": "target"},
                            {"template": "Bomb range", "name": "Bomb range"}])
@@ -263,6 +263,12 @@ def field():
     ] + flags + trees + rocks
 
 
+def divider():
+    # The seam between the two halves of the screen.
+    return obj("Split screen", {"type": "Canvas", "referenceHeight": 720, "sortOrder": 5}, children=[
+        obj("Divider", rect([0.5, 0], [0.5, 1], [0, 0], [4, 0], raycast=False), image([0.06, 0.07, 0.1, 1]))])
+
+
 def connection_screen():
     return obj("Connection canvas", {"type": "Canvas", "referenceHeight": 720, "sortOrder": 10}, children=[
         obj("Connection", rect([0, 0], [1, 1], [0, 0], [0, 0]), image([0.05, 0.06, 0.09, 1]),
@@ -281,7 +287,7 @@ def scene():
         {"template": "Versus player", "position": [PLAYER_X, 0, 0], "active": False},
     ]
     return {"name": "Two players",
-            "objects": field() + players + [obj("Players", {"type": "LocalPlayers"}), connection_screen()]}
+            "objects": field() + players + [obj("Players", {"type": "LocalPlayers"}), divider(), connection_screen()]}
 
 
 def main():

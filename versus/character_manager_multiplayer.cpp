@@ -342,7 +342,10 @@ GameObject* CharacterManagerMultiplayer::spawnTroop(Vec3 position, int unit) {
         missing("troop " + std::to_string(unit) + " has no template 'deployableTroops'");
         return nullptr;
     }
-    GameObject* copy = scene().spawn(*t, position, i < troopRotations_.size() ? troopRotations_[i] : Quat::identity());
+    // Troops come onto the field facing the enemy's side: -x for the player
+    // standing at x > 0, the mirror image for the one turned half round.
+    const Quat own = i < troopRotations_.size() ? troopRotations_[i] : Quat::identity();
+    GameObject* copy = scene().spawn(*t, position, gameObject().rotation() * Quat::euler(0, 270, 0) * own);
     scene().spawn(newUnitEffect, position, Quat::identity());
     return copy;
 }
