@@ -102,10 +102,12 @@ void CharacterMultiplayer::start() {
 
 void CharacterMultiplayer::update() {
     if (!ready_) return;
-    // Killed since its last step (by a unit that acted after it, or by the
-    // bomb): it dies now without striking once more, so that no side gains
-    // a blow from acting earlier in the frame.
-    if (lives < 1.0f) return die();
+    // Killed after its own step last frame (by a unit that acted later, or
+    // by the bomb): it dies now without striking again. A unit killed
+    // earlier in this frame still strikes and dies at the end of its step.
+    // Either way both fighters strike in the same frames, whichever of the
+    // two the frame steps first.
+    if (killedLastFrame_) return die();
     GameObject& self = gameObject();
     const float dt = engine().time().deltaTime;
     const Vec3 pos = self.position();
@@ -193,6 +195,8 @@ void CharacterMultiplayer::update() {
     // 9.
     if (lives < 1.0f) die();
 }
+
+void CharacterMultiplayer::lateUpdate() { killedLastFrame_ = ready_ && lives < 1.0f; }
 
 void CharacterMultiplayer::decideCastleOrder() {
     const int next = castleInReach() ? 4 : 2;

@@ -30,6 +30,7 @@ public:
     void operations(Operations& o) override;
     void start() override;
     void update() override;
+    void lateUpdate() override;
 
     // Set per troop template.
     float lives = 100;
@@ -80,6 +81,7 @@ private:
     CharacterManagerMultiplayer* command() const;
 
     bool ready_ = false;
+    bool killedLastFrame_ = false;
 };
 
 }  // namespace bf
