@@ -3,7 +3,9 @@
 // turned half round about its middle, and send the
 // same wave again every 20 seconds while their gold lasts. Player 1 should
 // win about half of them. Counters: p1_win_share (of decided battles),
-// draws (both fell together or no result in 15 minutes), seconds per battle.
+// both_fell (the last castles of both sides fell in the same frame: a draw),
+// unfinished (no result in 15 minutes), game seconds per battle. The second
+// argument puts player 2's troop of each pair on the field first.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -47,7 +49,7 @@ Wave waveFor(uint64_t seed, const CharacterManagerMultiplayer& command) {
     return w;
 }
 
-// 1 player 1 won, 2 player 2 won, 0 a draw; `seconds` of game time.
+// 1 player 1 won, 2 player 2 won, 0 both fell, 3 no result; `seconds` of game time.
 int battle(uint64_t seed, double& seconds, bool player2First) {
     installGame();
     EngineConfig c;
@@ -83,16 +85,16 @@ int battle(uint64_t seed, double& seconds, bool player2First) {
     }
     if (c1 > 0 && c2 <= 0) return 1;
     if (c2 > 0 && c1 <= 0) return 2;
-    return 0;
+    return c1 <= 0 && c2 <= 0 ? 0 : 3;
 }
 
 void BM_VersusFairness(benchmark::State& state) {
     log::setStderr(false);
     const int battles = static_cast<int>(state.range(0));
-    int wins1 = 0, wins2 = 0, draws = 0;
+    int wins1 = 0, wins2 = 0, draws = 0, unfinished = 0;
     double total = 0;
     for (auto _ : state) {
-        wins1 = wins2 = draws = 0;
+        wins1 = wins2 = draws = unfinished = 0;
         total = 0;
         for (int s = 1; s <= battles; ++s) {
             double seconds = 0;
@@ -100,6 +102,7 @@ void BM_VersusFairness(benchmark::State& state) {
             case 1: ++wins1; break;
             case 2: ++wins2; break;
             case 0: ++draws; break;
+            case 3: ++unfinished; break;
             default: state.SkipWithError("the two-player scene did not load"); return;
             }
             total += seconds;
@@ -108,7 +111,8 @@ void BM_VersusFairness(benchmark::State& state) {
     const int decided = wins1 + wins2;
     state.counters["p1_wins"] = wins1;
     state.counters["p2_wins"] = wins2;
-    state.counters["draws"] = draws;
+    state.counters["both_fell"] = draws;
+    state.counters["unfinished"] = unfinished;
     state.counters["p1_win_share"] = decided ? static_cast<double>(wins1) / decided : 0;
     state.counters["game_s_per_battle"] = total / battles;
 }
