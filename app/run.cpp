@@ -29,6 +29,8 @@ constexpr double kMaxFrameTime = 0.1;
 int startScene(const AppOptions& o, const SceneList& scenes) {
     if (o.scene) return *o.scene;
     if (scenes.has(SceneList::kMainMenu)) return SceneList::kMainMenu;
+    // Until the menus exist: level 1, not the two-player battle at index 1.
+    if (scenes.has(SceneList::kFirstLevel)) return SceneList::kFirstLevel;
     return scenes.lowest();
 }
 
