@@ -36,6 +36,7 @@ struct Wave {
     int cost = 0;
 };
 
+// A random army that the starting gold pays for, so that every wave comes.
 Wave waveFor(uint64_t seed, const CharacterManagerMultiplayer& command) {
     std::mt19937 rng(static_cast<uint32_t>(seed));
     std::uniform_int_distribution<int> count(6, 12), type(0, static_cast<int>(command.troops.size()) - 1);
@@ -43,8 +44,10 @@ Wave waveFor(uint64_t seed, const CharacterManagerMultiplayer& command) {
     Wave w;
     for (int i = count(rng); i > 0; --i) {
         Wave::Troop t{type(rng), x(rng), z(rng)};
+        const int cost = command.troops[static_cast<size_t>(t.type)].troopCosts;
+        if (static_cast<float>(w.cost + cost) > command.gold) continue;
         w.troops.push_back(t);
-        w.cost += command.troops[static_cast<size_t>(t.type)].troopCosts;
+        w.cost += cost;
     }
     return w;
 }

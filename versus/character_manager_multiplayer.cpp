@@ -259,7 +259,9 @@ void CharacterManagerMultiplayer::update() {
     if (!cam) return missing("the player object has no child \"Camera\" with a Camera");
     RaycastHit hit;
     const bool hitSomething = rules::pointerHit(scene(), *cam, in.pointer(), hit);
-    const bool overUi = engine().events().pointerOverUi();
+    // The event system follows one pointer; a second finger is looked up itself.
+    const bool overUi = in.touching() ? in.inside() && EventSystem::hit(scene(), in.pointer().x, in.pointer().y)
+                                      : engine().events().pointerOverUi();
     if (hitSomething && in.buttonPressed(PointerButton::Primary)) handlePress(hit, overUi);
     if (hitSomething && isPlacingBomb && !overUi && in.inside()) {
         if (GameObject* marker = bombRange.get()) {

@@ -206,6 +206,29 @@ TEST(VersusArmy, SecondDragAddsToTheFirstAndOrdersGoToTheDragger) {
     EXPECT_TRUE(v.command(1).target->activeSelf());
 }
 
+TEST(VersusArmy, TwoFingersOnTheTwoHalvesDeployAtOnce) {
+    Versus v;
+    Input& in = v.engine().input();
+    in.beginFrame();
+    in.setFinger(1, v.screenPoint(1, {-20, 0, 0}), true);
+    in.setFinger(2, v.screenPoint(2, {20, 0, 0}), true);
+    v.step();
+    EXPECT_EQ(units(v, 1), 1u);
+    EXPECT_EQ(units(v, 2), 1u);
+    // Held fingers place nothing more; a new finger does.
+    in.beginFrame();
+    in.setFinger(3, v.screenPoint(2, {22, 0, 4}), true);
+    v.step();
+    EXPECT_EQ(units(v, 1), 1u);
+    EXPECT_EQ(units(v, 2), 2u);
+    in.beginFrame();
+    for (long id : {1, 2, 3}) in.setFinger(id, {0, 0}, false);
+    v.step();
+    in.beginFrame();
+    v.step();
+    EXPECT_TRUE(in.fingers().empty());
+}
+
 TEST(VersusArmy, KillListNamesTheTroopInCapitals) {
     Versus v;
     v.command(1).RpcEnemyUnitKilled("Player 2 unit", "Archer");
