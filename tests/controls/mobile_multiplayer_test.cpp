@@ -78,3 +78,39 @@ TEST(MobileMultiplayer, HiddenOnceTheResultIsDecided) {
 
 }  // namespace
 }  // namespace bf::test
+
+namespace bf::test {
+namespace {
+
+// Without touch controls each camera answers to its own player's keys, and
+// to the wheel only while the pointer is over its own half.
+TEST(SplitScreenCamera, EachPlayersKeysAndWheelMoveOnlyItsCamera) {
+    Versus v;
+    GameObject& cam1 = versus::playerCamera(v.player(1))->gameObject();
+    GameObject& cam2 = versus::playerCamera(v.player(2))->gameObject();
+    Input& in = v.engine().input();
+    struct {
+        const char* key;
+        int moves;  // the player whose camera moves
+    } cases[] = {{"a", 1}, {"w", 1}, {"left", 2}, {"up", 2}};
+    for (auto c : cases) {
+        const Vec3 p1 = cam1.position(), p2 = cam2.position();
+        in.beginFrame();
+        in.setKey(c.key, true);
+        v.run(0.5);
+        in.setKey(c.key, false);
+        v.step();
+        EXPECT_EQ(cam1.position() != p1, c.moves == 1) << c.key;
+        EXPECT_EQ(cam2.position() != p2, c.moves == 2) << c.key;
+    }
+    const Vec3 p1 = cam1.position(), p2 = cam2.position();
+    in.beginFrame();
+    in.setPointer({960, 360});  // over player 2's half
+    in.addScroll(3);
+    v.step();
+    EXPECT_EQ(cam1.position(), p1);
+    EXPECT_NE(cam2.position(), p2);
+}
+
+}  // namespace
+}  // namespace bf::test
