@@ -88,8 +88,8 @@ def troop_templates():
     with open(os.path.join(ASSETS, "templates", "troops.json")) as f:
         single = json.load(f)["templates"]
     out = {name: versus_troop(single[src], name, unit, values) for src, name, unit, _, _, values in TROOPS}
-    out["Kill label"] = obj("Kill label", rect([1, 1], [1, 1], [0, 0], [300, 24], pivot=[1, 1], raycast=False),
-                            image(DARK), children=[label("", 15, (1, 0.85, 0.5, 1), bold=True)])
+    out["Kill label"] = obj("Kill label", rect([1, 1], [1, 1], [0, 0], [210, 19], pivot=[1, 1], raycast=False),
+                            image(DARK), children=[label("", 12, (1, 0.85, 0.5, 1), bold=True)])
     return out
 
 
@@ -170,7 +170,7 @@ def hud():
         obj("Top bar", rect([0, 1], [1, 1], [0, 0], [0, 58], pivot=[0.5, 1], raycast=False), image(PANEL)),
         castle_bar("Left"),
         castle_bar("Right"),
-        obj("Gold", rect([0.5, 1], [0.5, 1], [0, -64], [220, 34], pivot=[0.5, 1], raycast=False),
+        obj("Gold", rect([0, 1], [0, 1], [12, -64], [200, 30], pivot=[0, 1], raycast=False),
             image([0.25, 0.2, 0.05, 0.9]),
             children=[obj("Gold bar", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False),
                           image([0.85, 0.65, 0.1, 0.85], fillAmount=0, fillMethod="horizontal")),
@@ -178,7 +178,7 @@ def hud():
                           text("Gold", 15, (1, 1, 1, 1), align="right")),
                       obj("Gold text", rect([0.5, 0], [1, 1], [0, 0], [0, 0], raycast=False),
                           text("0", 20, (1, 1, 1, 1), align="left", bold=True))]),
-        obj("Kills list", rect([1, 1], [1, 1], [-8, -106], [300, 160], pivot=[1, 1], raycast=False)),
+        obj("Kills list", rect([1, 1], [1, 1], [-8, -64], [210, 110], pivot=[1, 1], raycast=False)),
         troop_bar,
         obj("Character selection button", rect([0, 0], [0, 0], [20, 94], [130, 36], pivot=[0, 0]), image([1, 1, 1, 1]),
             {"type": "Button"}, children=[label("Select units", 14, (0.1, 0.1, 0.12, 1), bold=True)]),
@@ -209,7 +209,7 @@ def player_template():
                           for _, name, _, cost, icon, _ in TROOPS]}
     camera = obj("Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
                  {"type": "CamController", "multiplayer": True},
-                 tag="MainCamera", active=False, position=[26, 38, 0], rotation=[46, 270, 0],
+                 tag="MainCamera", active=False, position=[30, 30, 0], rotation=[34, 270, 0],
                  children=[hud(),
                            {"template": "target", "name": "target"},
                            {"template": "Bomb range", "name": "Bomb range"}])

@@ -49,8 +49,8 @@ constexpr float kNeutralStrip = 2;
 constexpr double kGoldWarningSeconds = 2;
 constexpr double kDeployWarningSeconds = 1;
 // The kill list shows the newest entries; older ones stay in it, hidden.
-constexpr size_t kKillListShown = 6;
-constexpr float kKillEntryHeight = 26;
+constexpr size_t kKillListShown = 5;
+constexpr float kKillEntryHeight = 22;
 
 std::vector<CharacterManagerMultiplayer*>& roster() {
     static std::vector<CharacterManagerMultiplayer*> all;
