@@ -170,56 +170,25 @@ void CharacterManagerMultiplayer::start() {
 }
 
 void CharacterManagerMultiplayer::addCharacterButtons() {
-    troopRotations_.assign(troops.size(), Quat::identity());
     GameObject* list = characterList.get();
     if (!list) return;
     const ObjectRef self = gameObject().ref();
-    for (size_t i = 0; i < troops.size(); ++i) {
-        Troop& troop = troops[i];
-        GameObject* b = scene().spawnLocal(button, list);
-        if (!b) return missing("the troop button template 'button' is not set");
-        auto* outline = b->getInChildren<Outline>(true);
-        auto* image = b->getInChildren<Image>(true);
-        auto* clickable = b->getInChildren<Button>(true);
-        auto* text = b->getInChildren<Text>(true);
-        if (!outline || !image || !clickable || !text)
-            return missing("the troop button lacks an Outline, Image, Button or Text");
-        outline->effectColor = buttonHighlight;
-        outline->setEnabled(i == 0 && highlightSelectedButton);
-        image->sprite = troop.buttonImage;
-        b->setName(std::to_string(i));
-        const ObjectRef pressedRef = b->ref();
-        clickable->addListener([self, pressedRef] {
-            GameObject* owner = self.get();
-            GameObject* pressed = pressedRef.get();
-            auto* command = owner ? owner->get<CharacterManagerMultiplayer>() : nullptr;
-            if (!command || !pressed) return;
-            const std::string& name = pressed->name();
-            int unit = 0;
-            auto r = std::from_chars(name.data(), name.data() + name.size(), unit);
-            if (r.ec == std::errc{} && r.ptr == name.data() + name.size()) command->selectUnit(unit);
-        });
-        // Stats from a copy of the template that never wakes: read, then removed.
-        std::string damage = "?", lives = "?";
-        if (const Template* t = troop.deployableTroops.tmpl) {
-            if (GameObject* proto = instantiateTemplate(scene(), *t, nullptr)) {
-                proto->setActive(false);
-                proto->setSourceTemplate(nullptr);
-                troopRotations_[i] = proto->localRotation();
-                if (auto* c = proto->getInChildren<CharacterMultiplayer>(true)) {
-                    damage = general(c->damage);
-                    lives = general(c->lives);
-                } else {
-                    missing("troop template '" + t->name() + "' has no CharacterMultiplayer");
-                }
-                scene().remove(proto);
-            }
-        } else {
-            missing("troop " + std::to_string(i) + " has no template 'deployableTroops'");
-        }
-        text->text = "Price: " + std::to_string(troop.troopCosts) + "\n Damage: " + damage + "\n Lives: " + lives;
-        troop.button = clickable;
-    }
+    TroopButtons how;
+    how.button = button;
+    how.highlight = buttonHighlight;
+    how.outlineFirst = highlightSelectedButton;
+    how.stats = [](GameObject& copy, float& damage, float& lives) {
+        auto* c = copy.getInChildren<CharacterMultiplayer>(true);
+        if (c) damage = c->damage, lives = c->lives;
+        return c != nullptr;
+    };
+    how.unitBehaviour = "CharacterMultiplayer";
+    how.select = [self](int unit) {
+        GameObject* owner = self.get();
+        if (auto* command = owner ? owner->get<CharacterManagerMultiplayer>() : nullptr) command->selectUnit(unit);
+    };
+    how.missing = missing;
+    buildTroopButtons(scene(), troops, *list, how, troopRotations_);
 }
 
 void CharacterManagerMultiplayer::selectUnit(int unit) {
