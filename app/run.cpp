@@ -29,8 +29,6 @@ constexpr double kMaxFrameTime = 0.1;
 int startScene(const AppOptions& o, const SceneList& scenes) {
     if (o.scene) return *o.scene;
     if (scenes.has(SceneList::kMainMenu)) return SceneList::kMainMenu;
-    // Until the menus exist: level 1, not the two-player battle at index 1.
-    if (scenes.has(SceneList::kFirstLevel)) return SceneList::kFirstLevel;
     return scenes.lowest();
 }
 
@@ -55,6 +53,7 @@ int runApp(int argc, char** argv) {
     }
 
     EngineConfig config;
+    if (!o.assets.empty()) config.assetsDir = o.assets;
     config.prefsPath = o.prefs;
     config.seed = o.seed;
     config.adsEnabled = !o.noAds;
@@ -126,7 +125,7 @@ int runApp(int argc, char** argv) {
     }
     if (!o.report.empty()) {
         std::ofstream out(o.report);
-        out << runReport(engine, frames, elapsed, &trace).dump(2) << "\n";
+        out << reportText(runReport(engine, frames, elapsed, &trace)) << "\n";
         if (!out) {
             std::cerr << "bannerfall: cannot write the report " << o.report << "\n";
             code = 1;

@@ -1,5 +1,9 @@
 #include "battle/character.h"
 
+#include <cmath>
+
+#include <limits>
+
 #include "battle/castle.h"
 #include "battle/character_manager.h"
 #include "battle/unit_rules.h"
@@ -120,6 +124,7 @@ void Character::start() {
 void Character::update() {
     if (!ready_) return;
     GameObject& self = gameObject();
+    if (!std::isfinite(lives)) return self.removeForNonFinite("strength");
     const float dt = engine().time().deltaTime;
 
     // 1. Castle.

@@ -36,7 +36,7 @@ GameObject* chooseTarget(Scene& scene, std::string_view attackTag, Vec3 from, Ga
     if (held && distance(from, held->position()) <= kKeepTargetDistance) return held;
     int pick = foes.firstWithin(from, kKeepTargetDistance);
     if (pick < 0) pick = foes.nearest(from);
-    return foes.object(pick);
+    return pick >= 0 ? foes.object(pick) : held;
 }
 
 bool pointerHit(Scene& scene, const Camera& camera, Vec2 pointer, RaycastHit& hit) {

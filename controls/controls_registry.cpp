@@ -1,5 +1,4 @@
 #include "controls/cam_controller.h"
-#include "controls/camera_defaults.h"
 #include "controls/mobile.h"
 #include "controls/mobile_multiplayer.h"
 #include "platform/engine/registry.h"
@@ -15,7 +14,6 @@ void registerControlsBehaviours(Registry& r) {
     }();
     (void)declared;
     r.add<CamController>();
-    r.add<CameraDefaults>();
     r.add<Mobile>();
     r.add<MobileMultiplayer>();
 }

@@ -2,7 +2,7 @@
 """Writes the two-player battle: assets/templates/versus_troops.json (the five
 troop types of the two-player battle), assets/templates/versus_player.json
 (a player object: match manager, army command, castles, camera and HUD) and
-assets/scenes/versus.json (the field, both players and the connection
+assets/scenes/two_players.json (the field, both players and the connection
 screen).
 
 The field is the same seen from either side: turned half round about the
@@ -299,7 +299,7 @@ def main():
         json.dump({"templates": {"Versus player": player_template(), "Versus castle": castle_template()}}, f,
                   indent=1)
         f.write("\n")
-    with open(os.path.join(ASSETS, "scenes", "versus.json"), "w") as f:
+    with open(os.path.join(ASSETS, "scenes", "two_players.json"), "w") as f:
         json.dump(scene(), f, indent=1)
         f.write("\n")
 
