@@ -249,8 +249,6 @@ def field():
              for i, (s, (x, z, r)) in enumerate((s, p) for p in [(16, 6, 30), (24, -18, 100)] for s in (1, -1))]
     flags = [flag(i, sx * 30, z) for i, (sx, z) in enumerate((s, z) for z in (-22, 22) for s in (-1, 1))]
     return [
-        obj("Camera defaults", {"type": "CameraDefaults", "movespeed": 25, "zoomSpeed": 1200, "mouseSensitivity": 300,
-                                "clampAngle": 80}),
         obj("Sun", {"type": "Light", "lightType": "directional", "intensity": 1.15, "color": [1, 0.96, 0.88, 1],
                     "shadows": True}, rotation=[55, 0, 0]),
         # Sized so that the navigation mesh's cells and tiles (0.3 and 38.4
@@ -287,7 +285,9 @@ def scene():
         {"template": "Versus player", "position": [PLAYER_X, 0, 0], "active": False},
     ]
     return {"name": "Two players",
-            "objects": field() + players + [obj("Players", {"type": "LocalPlayers"}), divider(), connection_screen()]}
+            # The settings menu loads the camera settings from the stored preferences.
+            "objects": field() + players + [obj("Players", {"type": "LocalPlayers"}), divider(), connection_screen(),
+                                            {"template": "Settings menu"}]}
 
 
 def main():
