@@ -135,8 +135,10 @@ def result_panel():
                              text("", 44, (1, 1, 1, 1), bold=True))]
                + line("duration", "Battle time", 40) + line("killed enemies", "Enemies killed", 4)
                + line("killed allies", "Own units lost", -32)
-               + [button("Play again", "Play again", [0.5, 0], [0.5, 0], [0, 40], [180, 46],
-                         [binding(PLAYER, "GameManagerMultiplayer", "backToMenu")], font=18)])
+               + [button("Play again", "Play again", [0.5, 0], [0.5, 0], [-95, 40], [170, 46],
+                         [binding(PLAYER, "GameManagerMultiplayer", "backToMenu")], font=18),
+                  button("Main menu", "Main menu", [0.5, 0], [0.5, 0], [95, 40], [170, 46],
+                         [binding(PLAYER, "GameManagerMultiplayer", "mainMenu")], font=18)])
 
 
 def touch_panel():

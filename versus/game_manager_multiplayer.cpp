@@ -83,6 +83,7 @@ void GameManagerMultiplayer::fields(Fields& f) {
 void GameManagerMultiplayer::operations(Operations& o) {
     o.op("OnStartLocalPlayer", [this] { OnStartLocalPlayer(); });
     o.op("backToMenu", [this] { backToMenu(); });
+    o.op("mainMenu", [this] { mainMenu(); });
 }
 
 void GameManagerMultiplayer::awake() { roster().push_back(this); }
@@ -251,5 +252,7 @@ void GameManagerMultiplayer::OnStartLocalPlayer() {
 }
 
 void GameManagerMultiplayer::backToMenu() { engine().loadScene(engine().currentSceneIndex()); }
+
+void GameManagerMultiplayer::mainMenu() { engine().loadScene(0); }
 
 }  // namespace bf

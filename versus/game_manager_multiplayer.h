@@ -47,7 +47,8 @@ public:
     void OnStartLocalPlayer();
     void RpcEndBattle(float player1Castle, float player2Castle, float duration, int player1kills, int player2kills);
     void endBattle(float player1Castle, float player2Castle, float duration, int player1kills, int player2kills);
-    void backToMenu();
+    void backToMenu();  // plays the two-player battle again
+    void mainMenu();
     void GetCastleStrength();
     // This player's result panel is shown (endBattle ran on it).
     bool resultShown() const { return resultShown_; }

@@ -120,5 +120,20 @@ TEST(VersusMatch, FallenCastlesEndTheBattleThenThePanelFadesInAndTimeStops) {
     EXPECT_EQ(textOf(v.hud(2, "result title")), "DEFEAT");
 }
 
+TEST(VersusMatch, ResultButtonsPlayAgainOrGoToTheMenu) {
+    Versus v;
+    v.match(1).RpcEndBattle(100, 0, 10, 0, 0);
+    v.run(2);
+    v.clickHud(2, "Play again");
+    v.step();
+    EXPECT_EQ(v.engine().currentSceneIndex(), 1);
+    EXPECT_FALSE(GameManagerMultiplayer::battleEnded) << "the battle starts over";
+    Versus again;
+    again.match(1).RpcEndBattle(0, 100, 10, 0, 0);
+    again.run(2);
+    again.clickHud(1, "Main menu");
+    EXPECT_EQ(again.engine().currentSceneIndex(), 0);
+}
+
 }  // namespace
 }  // namespace bf::test
