@@ -404,6 +404,11 @@ private:
         if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return {};
         if (j.is_object() && j.contains("$ref")) {  // a live object (copies of live objects)
             const json& r = j["$ref"];
+            if (!r.is_array() || r.size() != 2 || !r[0].is_number_unsigned() || !r[1].is_number_unsigned() ||
+                r[0].get<uint64_t>() > UINT32_MAX || r[1].get<uint64_t>() > UINT32_MAX) {
+                bad(n, "expected an object name");
+                return {};
+            }
             ObjectRef ref;
             ref.index = r[0].get<uint32_t>();
             ref.generation = r[1].get<uint32_t>();

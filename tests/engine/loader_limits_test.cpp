@@ -53,6 +53,9 @@ TEST(LoadLimits, NumbersOutOfRangeAreReportedAndTheDefaultKept) {
         {R"({"type": "GroundCollider", "cells": 1e300})", "GroundCollider, field 'cells': 1e+300 is out of range (a whole number from 1 to 1024)"},
         {R"({"type": "GroundCollider", "cells": 4294967299})", "field 'cells': 4294967299 is out of range"},
         {R"({"type": "GroundCollider", "cells": 2.5})", "field 'cells': expected a whole number"},
+        // The form copies of live objects use; from a file it threw.
+        {R"({"type": "Character", "dieParticles": null, "skeleton": null, "spawnEffect": {"$ref": "x"}})",
+         "Character, field 'spawnEffect': expected an object name"},
     };
     for (auto& c : cases) {
         test::World w;
