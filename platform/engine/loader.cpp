@@ -845,7 +845,8 @@ GameObject* cloneObject(Scene& scene, const GameObject& source) {
 std::string fieldsToJson(Behaviour& b) {
     JsonWriter w;
     b.fields(w);
-    return w.out.dump();
+    // Texts set at run time may hold any bytes; the report must stay JSON.
+    return w.out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace bf
