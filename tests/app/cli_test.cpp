@@ -66,6 +66,9 @@ TEST(CommandLine, BadFlagsAndFilesGetOneLineAndExit2) {
         {"--headless --frames 2 --scene nan", "scene"},
         {"--headless --frames 2 --width inf", "width"},
         {"--headless --frames 2 --assets /nonexistent/assets", "assets"},
+        {"--headless --frames 2 --assets " + test::World::tempDir(), "no scenes are listed in"},
+        {"--headless --frames 2 --seed -1", "not a whole number from 0"},
+        {"--headless --frames 2 --seed 18446744073709551616", "not a whole number from 0"},
         {"--headless --frames 1 --input " + writeFile("bad.json", "{\"events\": [{\"type\": \"jump\", \"at\": 1}]}"),
          "event 0 unknown type \"jump\""},
     };
