@@ -637,15 +637,18 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
     }
     if (leftOut(ctx, node)) return nullptr;
     std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+    // An unnamed copy of a template is told by where it sits.
+    const std::string shownName = !name.empty() ? name : parent ? parent->name() + "'s child" : "?";
     const Template* t = nullptr;
     if (node.contains("template")) {
         const json& tn = node["template"];
         t = tn.is_string() ? ctx.scene.engine().templates().find(tn.get<std::string>()) : nullptr;
-        if (t && std::find(ctx.copying.begin(), ctx.copying.end(), t) != ctx.copying.end()) {
+        auto loop = t ? std::find(ctx.copying.begin(), ctx.copying.end(), t) : ctx.copying.end();
+        if (loop != ctx.copying.end()) {
             // Even one copy of itself, nested, would grow without end.
             std::string chain;
-            for (const Template* c : ctx.copying) chain += "'" + c->name() + "' > ";
-            ctx.error(describe({ctx.file, name.empty() ? "?" : name, ""}, "template") + ": template '" + t->name() +
+            for (; loop != ctx.copying.end(); ++loop) chain += "'" + (*loop)->name() + "' > ";
+            ctx.error(describe({ctx.file, shownName, ""}, "template") + ": template '" + t->name() +
                       "' contains itself (" + chain + "'" + t->name() + "'); that copy is left out");
             return nullptr;
         }
@@ -666,7 +669,7 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
                 if (!name.empty()) obj->setName(name);
             }
         } else {
-            ctx.error(describe({ctx.file, name.empty() ? "?" : name, ""}, "template") + ": no template named " +
+            ctx.error(describe({ctx.file, shownName, ""}, "template") + ": no template named " +
                       (tn.is_string() ? "'" + tn.get<std::string>() + "'" : "(not a text)"));
         }
     } else {

@@ -132,7 +132,7 @@ TEST(LoadLimits, TemplateThatContainsItselfAtAnyDepthIsCutWhereItRepeats) {
       "objects": [{"template": "Twice"}, {"template": "A"}]})",
                                  "loop.json");
     ASSERT_TRUE(r.ok);
-    EXPECT_TRUE(reported(r, "loop.json: object '?', field 'template': template 'Twice' contains itself ('Twice' > 'Twice')"));
+    EXPECT_TRUE(reported(r, "loop.json: object 'Twice's child', field 'template': template 'Twice' contains itself ('Twice' > 'Twice')"));
     EXPECT_TRUE(reported(r, "template 'A' contains itself ('A' > 'B' > 'A')"));
     EXPECT_EQ(w.scene().objectCount(), 1u + 3u);  // Twice; A, hold, B
 }
