@@ -149,6 +149,9 @@ void Engine::frame(double unscaledDt) {
     if (requestedIndex_ >= 0) {
         int idx = requestedIndex_;
         requestedIndex_ = -1;
+        // Loading takes visible time (the navigation bake): show this frame,
+        // with whatever loading indicator it turned on, before the old scene goes.
+        if (backend_->windowed()) backend_->present(*this);
         loadSceneNow(idx);
     }
     if (afterFrame_) afterFrame_();
