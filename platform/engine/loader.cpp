@@ -778,7 +778,15 @@ LoadResult loadSceneFile(Scene& scene, const std::string& path) {
 namespace {
 
 GameObject* copyTemplate(BuildContext& ctx, const Template& t, GameObject* parent) {
-    ctx.maxObjects = kMaxSpawnObjects;
+    // The scene as a whole is capped too: a wizard raising thousands a
+    // batch would otherwise grow it until memory runs out.
+    const size_t room = kMaxSceneObjects - std::min(kMaxSceneObjects, ctx.scene.objectCount());
+    if (room == 0) {
+        ctx.error(t.file() + ": the scene holds " + std::to_string(kMaxSceneObjects) + " objects; no copy of template '" +
+                  t.name() + "' is made");
+        return nullptr;
+    }
+    ctx.maxObjects = std::min(kMaxSpawnObjects, room);
     ctx.making = "template '" + t.name() + "'";
     ctx.copying.push_back(&t);
     GameObject* root = buildNode(ctx, t.data().tree, parent, nullptr, true);

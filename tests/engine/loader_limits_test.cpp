@@ -159,6 +159,11 @@ TEST(LoadLimits, SpawnThatWouldMakeTooManyObjectsStopsAtTheCap) {
     EXPECT_EQ(w.scene().objectCount(), 25000u);
     EXPECT_EQ(lines("army.json: template 'L1' makes more than 25000 objects; the rest are left out"), 1u);
     w.step();  // the game goes on
+    // The scene's own cap: spawns fill it, then stop making copies.
+    for (int i = 0; i < 10; ++i) w.scene().spawn(*big, {}, Quat::identity());
+    EXPECT_EQ(w.scene().objectCount(), 250000u);
+    EXPECT_EQ(w.scene().spawn(*big, {}, Quat::identity()), nullptr);
+    EXPECT_EQ(lines("army.json: the scene holds 250000 objects; no copy of template 'L1' is made"), 1u);
 }
 
 // Errors in library templates were found only when a battle first spawned them.
