@@ -639,6 +639,8 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
     std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
     // An unnamed copy of a template is told by where it sits.
     const std::string shownName = !name.empty() ? name : parent ? parent->name() + "'s child" : "?";
+    if (node.contains("name") && !node["name"].is_string())
+        ctx.error(describe({ctx.file, shownName, ""}, "name") + ": expected a text");
     const Template* t = nullptr;
     if (node.contains("template")) {
         const json& tn = node["template"];
