@@ -1,5 +1,6 @@
 #include "app/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -14,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/render/render_settings.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
 #include "shared/state_hash.h"
 #include "shared/tags.h"
@@ -69,6 +71,32 @@ json runReport(Engine& engine, long frames, double seconds, const StateTrace* tr
         }
     }
     r["castles"] = castles;
+    json totals = json::object();
+    for (const char* t : {tags::kPlayerCastle, tags::kEnemyCastle, tags::kPlayer1Castle, tags::kPlayer2Castle}) {
+        double sum = 0;
+        for (GameObject* o : scene.findWithTag(t))
+            if (Behaviour* b = o->get("Castle")) {
+                json f = json::parse(fieldsToJson(*b), nullptr, false);
+                if (f.contains("lives") && f["lives"].is_number()) sum += std::max(0.0, f["lives"].get<double>());
+            }
+        totals[t] = sum;
+    }
+    r["castle_totals"] = totals;
+
+    // Two-player battles: each player object's gold, kills and shown result.
+    json players = json::array();
+    for (GameObject* o : scene.allObjects()) {
+        Behaviour* command = o->parent() ? nullptr : o->get("CharacterManagerMultiplayer");
+        if (!command) continue;
+        json f = json::parse(fieldsToJson(*command), nullptr, false);
+        json p{{"object", o->name()}};
+        for (const char* k : {"host", "gold", "player1kills", "player2kills"})
+            if (f.contains(k)) p[k] = f[k];
+        GameObject* title = o->findInChildren("result title");
+        if (auto* t = title && title->activeInHierarchy() ? title->get<Text>() : nullptr) p["result"] = t->text;
+        players.push_back(p);
+    }
+    if (!players.empty()) r["players"] = players;
 
     json values = json::object();
     for (const auto& v : values::all()) values[v.name] = json::parse(v.json(), nullptr, false);

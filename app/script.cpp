@@ -95,6 +95,11 @@ ScriptEvent readEvent(const json& j) {
     case Type::ClickWorld:
         e.point = {static_cast<float>(num("x")), static_cast<float>(num("y")), static_cast<float>(num("z"))};
         e.button = button();
+        if (j.contains("camera")) {
+            const double c = num("camera");
+            if (c < 1 || c != static_cast<int>(c)) throw std::string("\"camera\" is not a whole number from 1");
+            e.camera = static_cast<int>(c);
+        }
         break;
     case Type::ClickUi:
         e.name = str("name");
@@ -195,9 +200,12 @@ void InputScript::run(Engine& engine, const ScriptEvent& e) {
     case Type::Scroll: in.addScroll(e.amount); break;
     case Type::Touch: in.setTouchCount(static_cast<int>(e.amount)); break;
     case Type::ClickWorld: {
-        Camera* cam = Camera::main(scene);
+        Camera* cam = nullptr;
+        int seen = 0;
+        for (GameObject* o : scene.findWithTag("MainCamera"))
+            if (Camera* c = o->get<Camera>(); c && c->enabled() && ++seen == e.camera) cam = c;
         if (!cam) {
-            log::error("script: click_world with no main camera in the scene");
+            log::error("script: click_world with no main camera number {} in the scene", e.camera);
             return;
         }
         Vec3 s = cam->worldToScreenPoint(e.point);

@@ -12,6 +12,8 @@
 //     {"at": 1.5, "type": "scroll", "notches": 1},
 //     {"at": 1.6, "type": "touch", "count": 1},
 //     {"at": 2.0, "type": "click_world", "x": 5, "y": 0, "z": 10},    through the main camera
+//     {"at": 2.1, "type": "click_world", "x": 5, "y": 0, "z": 10, "camera": 2},
+//                                       through the second shown camera tagged "MainCamera" (split screen)
 //     {"at": 3.0, "type": "click_ui", "name": "Play"},                centre of the named element
 //     {"at": 4.0, "type": "call", "object": "Manager", "component": "Manager",
 //      "op": "Restart", "arg": 3}
@@ -42,6 +44,7 @@ struct ScriptEvent {
     std::string key, name, component, op;
     nlohmann::json arg;               // call argument: none, int, string or bool
     float amount = 0;                 // scroll notches, touch count
+    int camera = 1;                   // click_world: which "MainCamera" camera, from 1
 };
 
 class InputScript {

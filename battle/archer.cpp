@@ -34,16 +34,19 @@ void lateLaunch(GameObject& troop, bool& addArrowForce, ObjectRef newArrow, Obje
     GameObject* projectile = newArrow.get();
     if (!projectile || !arrowSpawner.live()) return;
     GameObject* target = character->currentTarget.get();
-    Vec3 aim = target ? target->position() : character->castleAttackPosition;
+    launchAt(troop, *projectile, target ? target->position() : character->castleAttackPosition, addArrowForce,
+             shootingForce);
+}
 
+void launchAt(GameObject& troop, GameObject& projectile, Vec3 aim, bool& addArrowForce, float& shootingForce) {
     Vec3 from = troop.position();
     float d = distance(from, aim);
     float h = aim.y - from.y;
     shootingForce = d;
-    auto* body = projectile->get<RigidBody>();
+    auto* body = projectile.get<RigidBody>();
     if (!body) {
-        log::once("ranged-body:" + projectile->name(), "projectile '{}' has no RigidBody; it is not launched",
-                  projectile->name());
+        log::once("ranged-body:" + projectile.name(), "projectile '{}' has no RigidBody; it is not launched",
+                  projectile.name());
     } else {
         // Only strength and lift come from the aim; the direction is the troop's own forward-and-up plane.
         body->addForce(troop.rotation() * launchForce(d, h), ForceMode::Force);

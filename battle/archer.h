@@ -27,6 +27,8 @@ Vec3 launchForce(float d, float h);
 // launch is tried again next late step.
 void lateLaunch(GameObject& troop, bool& addArrowForce, ObjectRef newArrow, ObjectRef arrowSpawner,
                 float& shootingForce);
+// Pushes the live `projectile` once toward `aim` and clears addArrowForce.
+void launchAt(GameObject& troop, GameObject& projectile, Vec3 aim, bool& addArrowForce, float& shootingForce);
 // Spawns `projectile` at the bow point with `owner` as its arrowOwner; null
 // (logged) when the bow point or the template is missing.
 GameObject* spawnArrow(GameObject& owner, const TemplateRef& projectile, ObjectRef arrowSpawner);

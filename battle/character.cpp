@@ -1,11 +1,13 @@
 #include "battle/character.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
-
 #include <limits>
 
 #include "battle/castle.h"
 #include "battle/character_manager.h"
+#include "battle/unit_rules.h"
 #include "controls/mobile.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
@@ -31,9 +33,6 @@ namespace {
 
 constexpr const char* kAttacking = "Attacking";
 constexpr const char* kSpawning = "Spawning";
-// A live target this close is kept even when a nearer enemy shows up, so
-// that units do not flip between two foes standing side by side.
-constexpr float kKeepTargetDistance = 2.0f;
 // A walk order counts as done this much beyond the agent's stopping distance.
 constexpr float kArrivalMargin = 1.0f;
 // Archers stop this far short of a clicked point.
@@ -207,34 +206,15 @@ void Character::update() {
 }
 
 void Character::findClosestCastle() {
-    std::vector<GameObject*> found;
-    scene().findWithTag(attackCastleTag, found);
-    const Vec3 pos = gameObject().position();
-    float best = std::numeric_limits<float>::infinity();
-    for (GameObject* o : found) {
-        float d = distance(pos, o->position());
-        if (d < best) {  // everything the scene returns is live
-            castle = o;
-            best = d;
-        }
+    if (GameObject* c = rules::nearestWithTag(scene(), attackCastleTag, gameObject().position())) {
+        castle = c;
+        castleAttackPosition = c->position();
     }
-    if (GameObject* c = castle.get()) castleAttackPosition = c->position();
 }
 
 void Character::findCurrentTarget() {
-    // Scanning the foes in scene order and taking each new nearest unless
-    // the target held at that moment is within 2.0 comes down to: keep a
-    // held target within 2.0; else the first foe in scene order within 2.0;
-    // else the nearest (the first of equals). The grid answers that without
-    // measuring every foe.
-    const TagGrid& foes = scene().tagGrid(attackTag);
-    if (foes.empty()) return;
-    const Vec3 pos = gameObject().position();
-    GameObject* held = currentTarget.get();
-    if (held && distance(pos, held->position()) <= kKeepTargetDistance) return;
-    int pick = foes.firstWithin(pos, kKeepTargetDistance);
-    if (pick < 0) pick = foes.nearest(pos);
-    if (pick >= 0) currentTarget = foes.object(pick);
+    if (GameObject* t = rules::chooseTarget(scene(), attackTag, gameObject().position(), currentTarget.get()))
+        currentTarget = t;
 }
 
 void Character::checkForClickedPosition() {
@@ -250,10 +230,9 @@ void Character::checkForClickedPosition() {
         log::once("character-no-camera", "no main camera: walk orders cannot be given");
         return;
     }
-    Ray ray = cam->screenPointToRay(in.pointer());
     RaycastHit hit;
-    if (!scene().physics().raycast(ray.origin, ray.direction, hit)) return;
-    if (!hit.object || !hit.object->compareTag(tags::kBattleGround)) return;
+    if (!rules::pointerHit(scene(), *cam, in.pointer(), hit)) return;
+    if (!hit.object->compareTag(tags::kBattleGround)) return;
 
     agent->resume();  // even while a wizard is raising skeletons
     agent->setDestination(hit.point);
@@ -306,7 +285,10 @@ void Character::die() {
     GameObject* manager = scene().find(names::kManager);
     if (!manager) log::once("character-no-manager", "no 'Manager' object: death effects stay at the scene root");
     if (dieParticles) scene().spawn(dieParticles, {p.x, p.y + kDeathEffectHeight, p.z}, self.rotation(), manager);
-    CharacterManager::gold += addGold;  // whatever the unit's side
+    // Whatever the unit's side. Held at the int's ends: a modded reward
+    // paid often enough must not wrap the purse around.
+    CharacterManager::gold = static_cast<int>(std::clamp<long long>(
+        static_cast<long long>(CharacterManager::gold) + addGold, INT_MIN, INT_MAX));
     scene().remove(&self);
 }
 

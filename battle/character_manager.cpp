@@ -8,6 +8,7 @@
 
 #include "battle/character.h"
 #include "battle/manager.h"
+#include "battle/unit_rules.h"
 #include "controls/mobile.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/camera.h"
@@ -55,13 +56,6 @@ T* needIn(GameObject* o, const char* name, const char* component) {
     T* c = o ? o->getInChildren<T>(true) : nullptr;
     if (o && !c) missing(std::string("\"") + name + "\" has no " + component);
     return c;
-}
-
-// Shortest decimal form that reads back as the same float: 100 as "100", 2.5 as "2.5".
-std::string shortest(float v) {
-    char buf[48];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::to_string(v);
 }
 
 bool mobilePresent(Scene& s) { return s.find(names::kMobile) != nullptr; }
@@ -123,61 +117,23 @@ void CharacterManager::addCharacterButtons() {
     troopRotations_.assign(troops.size(), Quat::identity());
     GameObject* list = need(characterList, "Character buttons");
     if (!list) return;
+    // The handler finds the army command again, so a removed one is never called.
     const ObjectRef self = gameObject().ref();
-    for (size_t i = 0; i < troops.size(); ++i) {
-        Troop& troop = troops[i];
-        GameObject* b = scene().spawnLocal(button, list);
-        if (!b) return missing("the troop button template 'button' is not set");
-        Outline* outline = needIn<Outline>(b, "button", "Outline");
-        Image* image = needIn<Image>(b, "button", "Image");
-        Button* clickable = needIn<Button>(b, "button", "Button");
-        Text* text = needIn<Text>(b, "button", "Text");
-        if (!outline || !image || !clickable || !text) return;
-        outline->effectColor = buttonHighlight;
-        image->sprite = troop.buttonImage;
-        outline->setEnabled(i == 0 && highlightSelectedButton);
-        b->setName(std::to_string(i));
-        // The name says which troop type the button chooses. The handler
-        // finds the army command again, so a removed one is never called.
-        const ObjectRef buttonObject = b->ref();
-        clickable->addListener([self, buttonObject] {
-            GameObject* owner = self.get();
-            GameObject* pressed = buttonObject.get();
-            auto* command = owner ? owner->get<CharacterManager>() : nullptr;
-            if (!command || !pressed) return;
-            const std::string& name = pressed->name();
-            int unit = 0;
-            auto r = std::from_chars(name.data(), name.data() + name.size(), unit);
-            if (r.ec != std::errc{} || r.ptr != name.data() + name.size()) {
-                log::error("CharacterManager: troop button '{}' is not named by a troop number", name);
-                return;
-            }
-            command->selectUnit(unit);
-        });
-
-        // The stats come from a copy of the template that never wakes or
-        // shows: it is read and removed at the end of the frame, and not
-        // counted as a removed copy of the template.
-        std::string damage = "?", lives = "?";
-        if (const Template* t = troop.deployableTroops.tmpl) {
-            if (GameObject* proto = instantiateTemplate(scene(), *t, nullptr)) {
-                proto->setActive(false);
-                proto->setSourceTemplate(nullptr);
-                troopRotations_[i] = proto->localRotation();
-                if (auto* c = proto->getInChildren<Character>(true)) {
-                    damage = shortest(c->damage);
-                    lives = shortest(c->lives);
-                } else {
-                    missing("troop template '" + t->name() + "' has no Character");
-                }
-                scene().remove(proto);
-            }
-        } else {
-            missing("troop " + std::to_string(i) + " has no template 'deployableTroops'");
-        }
-        text->text = "Price: " + std::to_string(troop.troopCosts) + "\n Damage: " + damage + "\n Lives: " + lives;
-        troop.button = clickable;
-    }
+    TroopButtons how;
+    how.button = button;
+    how.highlight = buttonHighlight;
+    how.outlineFirst = highlightSelectedButton;
+    how.stats = [](GameObject& copy, float& damage, float& lives) {
+        auto* c = copy.getInChildren<Character>(true);
+        if (c) damage = c->damage, lives = c->lives;
+        return c != nullptr;
+    };
+    how.select = [self](int unit) {
+        GameObject* owner = self.get();
+        if (auto* command = owner ? owner->get<CharacterManager>() : nullptr) command->selectUnit(unit);
+    };
+    how.missing = missing;
+    buildTroopButtons(scene(), troops, *list, how, troopRotations_);
 }
 
 void CharacterManager::selectUnit(int unit) {
@@ -220,9 +176,8 @@ void CharacterManager::update() {
     Camera* camera = Camera::main(scene());
     if (!camera) return missing("no main camera");
     Input& in = engine().input();
-    const Ray ray = camera->screenPointToRay(in.pointer());
     RaycastHit hit;
-    const bool hitSomething = scene().physics().raycast(ray.origin, ray.direction, hit) && hit.object;
+    const bool hitSomething = rules::pointerHit(scene(), *camera, in.pointer(), hit);
     const bool overUi = engine().events().pointerOverUi();
     const bool pressed = in.buttonPressed(PointerButton::Primary);
 
@@ -322,8 +277,7 @@ void CharacterManager::dropBomb(Vec3 point) {
     marker->setActive(false);
     // Enemies only: own units are never harmed. They die in their own next step.
     const float reach = BombRange * 0.5f;
-    for (GameObject* enemy : scene().findWithTag(tags::kEnemy)) {
-        if (distance(enemy->position(), point) > reach) continue;
+    for (GameObject* enemy : rules::withinReach(scene(), tags::kEnemy, point, reach)) {
         if (auto* c = enemy->get<Character>()) c->lives = 0;
         else missing("an \"Enemy\" object has no Character");
     }
@@ -375,9 +329,7 @@ void CharacterManager::onGUI() {
     if (!visible) return;
     const float screenHeight = static_cast<float>(engine().screenHeight());
     // GUI coordinates: origin at the top left.
-    const Rect rect{std::min(mouseDownPos.x, mouseLastPos.x),
-                    screenHeight - std::max(mouseDownPos.y, mouseLastPos.y),
-                    std::fabs(mouseDownPos.x - mouseLastPos.x), std::fabs(mouseDownPos.y - mouseLastPos.y)};
+    const Rect rect = rules::dragRect(mouseDownPos, mouseLastPos, screenHeight);
     engine().gui().box(rect, "", rectangleStyle);
     Camera* camera = Camera::main(scene());
     if (!camera) return missing("no main camera");
@@ -385,8 +337,7 @@ void CharacterManager::onGUI() {
     for (const ObjectRef& k : knights) {
         GameObject* o = k.get();
         if (!o) continue;
-        const Vec3 p = camera->worldToScreenPoint(o->position());
-        if (!rect.contains({p.x, screenHeight - p.y})) continue;
+        if (!rules::inDragRect(rect, *camera, o->position(), screenHeight)) continue;
         if (auto* c = o->get<Character>()) c->selected = true;
         else missing("a \"Knight\" object has no Character");
     }

@@ -1,11 +1,93 @@
 #include "battle/troop.h"
 
+#include <charconv>
+#include <system_error>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/loader.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/templates.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/outline.h"
+#include "platform/ui/text.h"
+
 namespace bf {
+
+namespace {
+
+// Shortest decimal form that reads back as the same float: 100 as "100", 2.5 as "2.5".
+std::string shortest(float v) {
+    char buf[48];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::to_string(v);
+}
+
+}  // namespace
 
 void Troop::fields(Fields& f) {
     f.field("deployableTroops", deployableTroops);
     f.field("troopCosts", troopCosts);
     f.field("buttonImage", buttonImage);
+}
+
+void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& list, const TroopButtons& how,
+                       std::vector<Quat>& rotations) {
+    rotations.assign(troops.size(), Quat::identity());
+    for (size_t i = 0; i < troops.size(); ++i) {
+        Troop& troop = troops[i];
+        GameObject* b = scene.spawnLocal(how.button, &list);
+        if (!b) return how.missing("the troop button template 'button' is not set");
+        auto* outline = b->getInChildren<Outline>(true);
+        auto* image = b->getInChildren<Image>(true);
+        auto* clickable = b->getInChildren<Button>(true);
+        auto* text = b->getInChildren<Text>(true);
+        if (!outline || !image || !clickable || !text)
+            return how.missing("the troop button template lacks an Outline, an Image, a Button or a Text");
+        outline->effectColor = how.highlight;
+        outline->setEnabled(i == 0 && how.outlineFirst);
+        image->sprite = troop.buttonImage;
+        // The name says which troop type the button chooses.
+        b->setName(std::to_string(i));
+        const ObjectRef pressedRef = b->ref();
+        clickable->addListener([pressedRef, select = how.select] {
+            GameObject* pressed = pressedRef.get();
+            if (!pressed) return;
+            const std::string& name = pressed->name();
+            int unit = 0;
+            auto r = std::from_chars(name.data(), name.data() + name.size(), unit);
+            if (r.ec != std::errc{} || r.ptr != name.data() + name.size()) {
+                log::error("troop button '{}' is not named by a troop number", name);
+                return;
+            }
+            select(unit);
+        });
+
+        // The stats come from a copy of the template that never wakes or
+        // shows: it is read and removed at the end of the frame, and not
+        // counted as a removed copy of the template.
+        std::string damage = "?", lives = "?";
+        if (const Template* t = troop.deployableTroops.tmpl) {
+            if (GameObject* proto = instantiateTemplate(scene, *t, nullptr)) {
+                proto->setActive(false);
+                proto->setSourceTemplate(nullptr);
+                rotations[i] = proto->localRotation();
+                float d = 0, l = 0;
+                if (how.stats(*proto, d, l)) {
+                    damage = shortest(d);
+                    lives = shortest(l);
+                } else {
+                    how.missing("troop template '" + t->name() + "' has no " + how.unitBehaviour);
+                }
+                scene.remove(proto);
+            }
+        } else {
+            how.missing("troop " + std::to_string(i) + " has no template 'deployableTroops'");
+        }
+        text->text = "Price: " + std::to_string(troop.troopCosts) + "\n Damage: " + damage + "\n Lives: " + lives;
+        troop.button = clickable;
+    }
 }
 
 }  // namespace bf

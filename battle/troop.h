@@ -1,12 +1,19 @@
 #pragma once
 // One troop type the player can buy: its template, its price and the image
 // of its button. The army command builds one button per entry, in order.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/engine/fields.h"
+#include "platform/engine/math.h"
 #include "platform/engine/object_ref.h"
 
 namespace bf {
 
 class Button;
+class GameObject;
+class Scene;
 
 struct Troop {
     TemplateRef deployableTroops;  // carries a Character on itself or a child
@@ -16,5 +23,25 @@ struct Troop {
 
     void fields(Fields& f);
 };
+
+// How an army command's troop buttons look and what they do.
+struct TroopButtons {
+    TemplateRef button;  // image, outline, button and a text in its children
+    Color highlight;
+    bool outlineFirst = true;
+    // Reads damage and lives from a sleeping copy of a troop template;
+    // false when the copy has no unit behaviour.
+    std::function<bool(GameObject& copy, float& damage, float& lives)> stats;
+    const char* unitBehaviour = "Character";   // for messages
+    std::function<void(int troop)> select;     // a button was clicked
+    std::function<void(const std::string&)> missing;
+};
+
+// One button per troop under `list`, named by the troop's index (the click
+// reads it back), with the troop's picture and "Price: / Damage: / Lives:"
+// text; the first is outlined when asked. Fills each troop's `button` and
+// `rotations` with each troop template's own rotation.
+void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& list, const TroopButtons& how,
+                       std::vector<Quat>& rotations);
 
 }  // namespace bf

@@ -3,9 +3,11 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
+#include "platform/engine/input_view.h"
 #include "platform/engine/process_values.h"
 #include "platform/engine/scene.h"
 #include "shared/names.h"
+#include "versus/players.h"
 
 namespace bf {
 
@@ -39,7 +41,8 @@ void CamController::update() {
 }
 
 void CamController::PcCamera() {
-    const Input& in = engine().input();
+    // On a split screen each player's camera answers to that player's keys and half.
+    const InputView in = multiplayer ? versus::playerInput(versus::playerOf(gameObject())) : InputView(engine().input());
     const float t = engine().time().deltaTime;
     GameObject& cam = gameObject();
     if (in.key("a")) cam.translate({-movespeed * t, 0, 0});

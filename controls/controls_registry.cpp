@@ -1,5 +1,6 @@
 #include "controls/cam_controller.h"
 #include "controls/mobile.h"
+#include "controls/mobile_multiplayer.h"
 #include "platform/engine/registry.h"
 #include "shared/registration.h"
 
@@ -14,6 +15,7 @@ void registerControlsBehaviours(Registry& r) {
     (void)declared;
     r.add<CamController>();
     r.add<Mobile>();
+    r.add<MobileMultiplayer>();
 }
 
 }  // namespace bf

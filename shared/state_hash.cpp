@@ -9,6 +9,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "shared/tags.h"
+#include "versus/character_manager_multiplayer.h"
+#include "versus/character_multiplayer.h"
 
 namespace bf {
 
@@ -53,6 +55,12 @@ uint64_t battleStateHash(Scene& scene) {
                 GameObject* t = c->currentTarget.get();
                 h.u64(t ? t->serial() : 0);
             }
+            if (auto* c = o->get<CharacterMultiplayer>()) {
+                h.f(c->lives);
+                GameObject* t = c->currentTarget.get();
+                h.u64(t ? t->serial() : 0);
+                h.i32(c->destination);
+            }
         }
     }
     for (const char* tag : {tags::kPlayerCastle, tags::kEnemyCastle, tags::kPlayer1Castle, tags::kPlayer2Castle}) {
@@ -65,6 +73,8 @@ uint64_t battleStateHash(Scene& scene) {
         }
     }
     h.i32(CharacterManager::gold);
+    // Each two-player army command's gold, in the order they woke.
+    for (CharacterManagerMultiplayer* c : CharacterManagerMultiplayer::inScene(scene)) h.f(c->gold);
     return h.h;
 }
 

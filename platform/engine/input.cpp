@@ -1,5 +1,7 @@
 #include "platform/engine/input.h"
 
+#include <algorithm>
+
 namespace bf {
 
 bool Input::key(std::string_view name) const {
@@ -29,6 +31,19 @@ void Input::beginFrame() {
     for (auto& s : buttons_) s.pressed = s.released = false;
     motion_ = {0, 0};
     scroll_ = 0;
+    std::erase_if(fingers_, [](const Finger& f) { return f.ended; });
+    for (Finger& f : fingers_) f.began = false;
+}
+
+void Input::setFinger(long id, Vec2 position, bool down) {
+    auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+    if (it == fingers_.end()) {
+        if (!down) return;
+        fingers_.push_back({id, position, true, false});
+        return;
+    }
+    it->position = position;
+    if (!down) it->ended = true;
 }
 
 void Input::set(State& s, bool down) {
@@ -47,6 +62,7 @@ void Input::setPointer(Vec2 p) {
 }
 
 void Input::releaseAll() {
+    for (Finger& f : fingers_) f.ended = true;
     for (auto& [k, s] : keys_) set(s, false);
     for (auto& s : buttons_) set(s, false);
 }
@@ -58,6 +74,8 @@ InputSnapshot InputSnapshot::idle() const {
     for (size_t i = 0; i < buttons.size(); ++i) n.buttons[i] = {buttons[i][0], false, false};
     n.pointer = pointer;
     n.touches = touches;
+    for (const auto& f : fingers)
+        if (!f.ended) n.fingers.push_back({f.id, f.position, false, false});
     return n;
 }
 
@@ -70,6 +88,7 @@ InputSnapshot Input::snapshot() const {
     s.motion = motion_;
     s.scroll = scroll_;
     s.touches = touches_;
+    for (const Finger& f : fingers_) s.fingers.push_back({f.id, f.position, f.began, f.ended});
     return s;
 }
 
@@ -81,6 +100,8 @@ void Input::restore(const InputSnapshot& s) {
     motion_ = s.motion;
     scroll_ = s.scroll;
     touches_ = s.touches;
+    fingers_.clear();
+    for (const auto& f : s.fingers) fingers_.push_back({f.id, f.position, f.began, f.ended});
 }
 
 }  // namespace bf

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/math.h"
 
@@ -22,6 +23,13 @@ struct InputSnapshot {
     Vec2 motion{0, 0};
     float scroll = 0;
     int touches = 0;
+    struct Finger {
+        long id = 0;
+        Vec2 position;
+        bool began = false, ended = false;
+        bool operator==(const Finger&) const = default;
+    };
+    std::vector<Finger> fingers;
     bool operator==(const InputSnapshot&) const = default;
     // What the next frame reads when nothing new arrives: held keys and
     // buttons stay down, the per-frame flags and motion are gone.
@@ -43,6 +51,15 @@ public:
     // "Mouse ScrollWheel" (0.1 per wheel notch, positive away from the player).
     float axis(std::string_view name) const;
     int touchCount() const { return touches_; }
+    // Fingers on a touch screen, each with its own position (pixels, origin
+    // bottom left); "began" and "ended" mean since the last frame. An ended
+    // finger stays listed until the next frame.
+    struct Finger {
+        long id = 0;
+        Vec2 position;
+        bool began = false, ended = false;
+    };
+    const std::vector<Finger>& fingers() const { return fingers_; }
 
     // Feeding, between frames.
     void beginFrame();  // clears the per-frame flags and axes
@@ -51,6 +68,7 @@ public:
     void setPointer(Vec2 p);  // motion counts toward the mouse axes
     void addScroll(float notches) { scroll_ += notches; }
     void setTouchCount(int n) { touches_ = n; }
+    void setFinger(long id, Vec2 position, bool down);
     void releaseAll();
 
     InputSnapshot snapshot() const;
@@ -69,6 +87,7 @@ private:
     Vec2 motion_{0, 0};
     float scroll_ = 0;
     int touches_ = 0;
+    std::vector<Finger> fingers_;
 };
 
 }  // namespace bf

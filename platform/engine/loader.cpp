@@ -404,6 +404,11 @@ private:
         if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return {};
         if (j.is_object() && j.contains("$ref")) {  // a live object (copies of live objects)
             const json& r = j["$ref"];
+            if (!r.is_array() || r.size() != 2 || !r[0].is_number_unsigned() || !r[1].is_number_unsigned() ||
+                r[0].get<uint64_t>() > UINT32_MAX || r[1].get<uint64_t>() > UINT32_MAX) {
+                bad(n, "expected an object name");
+                return {};
+            }
             ObjectRef ref;
             ref.index = r[0].get<uint32_t>();
             ref.generation = r[1].get<uint32_t>();
@@ -632,15 +637,20 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
     }
     if (leftOut(ctx, node)) return nullptr;
     std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+    // An unnamed copy of a template is told by where it sits.
+    const std::string shownName = !name.empty() ? name : parent ? parent->name() + "'s child" : "?";
+    if (node.contains("name") && !node["name"].is_string())
+        ctx.error(describe({ctx.file, shownName, ""}, "name") + ": expected a text");
     const Template* t = nullptr;
     if (node.contains("template")) {
         const json& tn = node["template"];
         t = tn.is_string() ? ctx.scene.engine().templates().find(tn.get<std::string>()) : nullptr;
-        if (t && std::find(ctx.copying.begin(), ctx.copying.end(), t) != ctx.copying.end()) {
+        auto loop = t ? std::find(ctx.copying.begin(), ctx.copying.end(), t) : ctx.copying.end();
+        if (loop != ctx.copying.end()) {
             // Even one copy of itself, nested, would grow without end.
             std::string chain;
-            for (const Template* c : ctx.copying) chain += "'" + c->name() + "' > ";
-            ctx.error(describe({ctx.file, name.empty() ? "?" : name, ""}, "template") + ": template '" + t->name() +
+            for (; loop != ctx.copying.end(); ++loop) chain += "'" + (*loop)->name() + "' > ";
+            ctx.error(describe({ctx.file, shownName, ""}, "template") + ": template '" + t->name() +
                       "' contains itself (" + chain + "'" + t->name() + "'); that copy is left out");
             return nullptr;
         }
@@ -661,7 +671,7 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
                 if (!name.empty()) obj->setName(name);
             }
         } else {
-            ctx.error(describe({ctx.file, name.empty() ? "?" : name, ""}, "template") + ": no template named " +
+            ctx.error(describe({ctx.file, shownName, ""}, "template") + ": no template named " +
                       (tn.is_string() ? "'" + tn.get<std::string>() + "'" : "(not a text)"));
         }
     } else {
@@ -770,7 +780,15 @@ LoadResult loadSceneFile(Scene& scene, const std::string& path) {
 namespace {
 
 GameObject* copyTemplate(BuildContext& ctx, const Template& t, GameObject* parent) {
-    ctx.maxObjects = kMaxSpawnObjects;
+    // The scene as a whole is capped too: a wizard raising thousands a
+    // batch would otherwise grow it until memory runs out.
+    const size_t room = kMaxSceneObjects - std::min(kMaxSceneObjects, ctx.scene.objectCount());
+    if (room == 0) {
+        ctx.error(t.file() + ": the scene holds " + std::to_string(kMaxSceneObjects) + " objects; no copy of template '" +
+                  t.name() + "' is made");
+        return nullptr;
+    }
+    ctx.maxObjects = std::min(kMaxSpawnObjects, room);
     ctx.making = "template '" + t.name() + "'";
     ctx.copying.push_back(&t);
     GameObject* root = buildNode(ctx, t.data().tree, parent, nullptr, true);
@@ -840,7 +858,8 @@ GameObject* cloneObject(Scene& scene, const GameObject& source) {
 std::string fieldsToJson(Behaviour& b) {
     JsonWriter w;
     b.fields(w);
-    return w.out.dump();
+    // Texts set at run time may hold any bytes; the report must stay JSON.
+    return w.out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace bf

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -99,6 +100,14 @@ InputSnapshot readInput(const json& j) {
     s.motion = {real(m[0], "the motion"), real(m[1], "the motion")};
     s.scroll = real(member(j, "scroll"), "\"scroll\"");
     s.touches = static_cast<int>(integer(member(j, "touches"), "\"touches\"", 0, 64));
+    if (auto it = j.find("fingers"); it != j.end())
+        for (const json& f : array(*it, "\"fingers\"")) {
+            const json& a = array(f, "a finger", 5);
+            s.fingers.push_back({integer(a[0], "a finger's id", LONG_MIN, LONG_MAX),
+                                 {real(a[1], "a finger"), real(a[2], "a finger")},
+                                 boolean(a[3], "a finger"),
+                                 boolean(a[4], "a finger")});
+        }
     return s;
 }
 
@@ -107,8 +116,14 @@ json inputJson(const InputSnapshot& s) {
     for (const auto& [k, f] : s.keys) keys[k] = flagsJson(f);
     json buttons = json::array();
     for (const auto& f : s.buttons) buttons.push_back(flagsJson(f));
-    return {{"keys", keys},          {"buttons", buttons},   {"pointer", {s.pointer.x, s.pointer.y}},
-            {"motion", {s.motion.x, s.motion.y}}, {"scroll", s.scroll}, {"touches", s.touches}};
+    json j{{"keys", keys},          {"buttons", buttons},   {"pointer", {s.pointer.x, s.pointer.y}},
+           {"motion", {s.motion.x, s.motion.y}}, {"scroll", s.scroll}, {"touches", s.touches}};
+    if (!s.fingers.empty()) {
+        json fingers = json::array();
+        for (const auto& f : s.fingers) fingers.push_back({f.id, f.position.x, f.position.y, int(f.began), int(f.ended)});
+        j["fingers"] = fingers;
+    }
+    return j;
 }
 
 ReplayCall readCall(const json& j) {

@@ -265,13 +265,17 @@ void WindowBackend::pollEvents(Engine& engine) {
             break;
         }
         case SDL_FINGERDOWN:
-            fingers_.insert(e.tfinger.fingerId);
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const bool down = e.type != SDL_FINGERUP;
+            if (down) fingers_.insert(e.tfinger.fingerId);
+            else fingers_.erase(e.tfinger.fingerId);
             in.setTouchCount(static_cast<int>(fingers_.size()));
+            // Normalised, origin top left: to pixels, origin bottom left.
+            in.setFinger(static_cast<long>(e.tfinger.fingerId),
+                         {e.tfinger.x * static_cast<float>(w_), (1 - e.tfinger.y) * static_cast<float>(h_)}, down);
             break;
-        case SDL_FINGERUP:
-            fingers_.erase(e.tfinger.fingerId);
-            in.setTouchCount(static_cast<int>(fingers_.size()));
-            break;
+        }
         default: break;
         }
     }

@@ -37,21 +37,21 @@ constexpr float kDragThreshold = 10;
 
 // Rectangles are worked out top-down in one walk, each element from its
 // parent's, the way UiRect::screenRect() does for one element alone.
-void collect(GameObject* o, Rect parentRect, float k, Vec2 inherited, const Rect& screen,
-             std::vector<UiElement>& out) {
+void collect(GameObject* o, Rect parentRect, float k, Vec2 inherited, std::vector<UiElement>& out) {
     if (!o->activeSelf()) return;
     UiRect* ui = o->get<UiRect>();
     Canvas* cv = o->get<Canvas>();
     if (cv) k = cv->scaleFactor();
-    Rect childParent = cv ? screen : parentRect;
+    const Rect canvasRect = cv ? cv->pixelRect() : Rect{};
+    Rect childParent = cv ? canvasRect : parentRect;
     Vec2 childInherited{1, 1};  // a non-UI object in between stops the scale
     if (ui) {
-        Rect r = cv ? screen : ui->rectIn(parentRect, {k * inherited.x, k * inherited.y});
+        Rect r = cv ? canvasRect : ui->rectIn(parentRect, {k * inherited.x, k * inherited.y});
         out.push_back({o, ui, r, cv != nullptr});
         childParent = r;
         childInherited = {inherited.x * o->localScale().x, inherited.y * o->localScale().y};
     }
-    for (GameObject* c : o->children()) collect(c, childParent, k, childInherited, screen, out);
+    for (GameObject* c : o->children()) collect(c, childParent, k, childInherited, out);
 }
 
 // The nearest switched-on widget of type T on the element or its UI parents.
@@ -103,10 +103,8 @@ std::vector<UiElement> EventSystem::drawOrder(Scene& scene) {
     }
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](auto& a, auto& b) { return a.first->sortOrder < b.first->sortOrder; });
-    Engine& e = scene.engine();
-    const Rect screen{0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
     std::vector<UiElement> order;
-    for (auto& [c, o] : canvases) collect(o, screen, c->scaleFactor(), {1, 1}, screen, order);
+    for (auto& [c, o] : canvases) collect(o, c->pixelRect(), c->scaleFactor(), {1, 1}, order);
     return order;
 }
 

@@ -9,6 +9,16 @@ namespace bf {
 void Canvas::fields(Fields& f) {
     f.field("referenceHeight", referenceHeight);
     f.field("sortOrder", sortOrder);
+    Vec2 vpPos{viewport.x, viewport.y}, vpSize{viewport.w, viewport.h};
+    f.field("viewportPosition", vpPos);
+    f.field("viewportSize", vpSize);
+    viewport = {vpPos.x, vpPos.y, vpSize.x, vpSize.y};
+}
+
+Rect Canvas::pixelRect() const {
+    float w = static_cast<float>(engine().screenWidth());
+    float h = static_cast<float>(engine().screenHeight());
+    return {viewport.x * w, viewport.y * h, viewport.w * w, viewport.h * h};
 }
 
 float Canvas::scaleFactor() const {
@@ -45,19 +55,20 @@ Vec2 UiRect::screenUnitsPerCanvasUnit() const {
 }
 
 Rect UiRect::screenRect() const {
-    // A canvas's own rectangle is the screen, whatever its fields say.
-    if (gameObject().get<Canvas>())
-        return {0, 0, static_cast<float>(engine().screenWidth()), static_cast<float>(engine().screenHeight())};
-    // Parent rectangle: the next UiRect up, or the canvas (the screen).
+    // A canvas's own rectangle is its viewport, whatever its other fields say.
+    if (Canvas* own = gameObject().get<Canvas>()) return own->pixelRect();
+    // Parent rectangle: the next UiRect up, or the canvas's viewport.
     GameObject* p = gameObject().parent();
     UiRect* parentUi = nullptr;
+    Canvas* parentCanvas = nullptr;
     for (; p; p = p->parent()) {
         if ((parentUi = p->get<UiRect>())) break;
-        if (p->get<Canvas>()) break;
+        if ((parentCanvas = p->get<Canvas>())) break;
     }
-    Rect parentRect = parentUi ? parentUi->screenRect()
-                               : Rect{0, 0, static_cast<float>(engine().screenWidth()),
-                                      static_cast<float>(engine().screenHeight())};
+    Rect parentRect = parentUi       ? parentUi->screenRect()
+                      : parentCanvas ? parentCanvas->pixelRect()
+                                     : Rect{0, 0, static_cast<float>(engine().screenWidth()),
+                                            static_cast<float>(engine().screenHeight())};
     return rectIn(parentRect, screenUnitsPerCanvasUnit());
 }
 

@@ -13,8 +13,13 @@ public:
     void fields(Fields& f) override;
     float referenceHeight = 720;  // canvas units are pixels at this screen height
     int sortOrder = 0;            // higher canvases are drawn and hit on top
+    // The part of the screen the canvas lays out in, normalised, origin
+    // bottom left: a split screen gives each player's HUD its own half.
+    Rect viewport{0, 0, 1, 1};
     // Pixels per canvas unit for the current screen.
     float scaleFactor() const;
+    // The viewport in screen pixels, origin bottom left.
+    Rect pixelRect() const;
 };
 
 class UiRect : public Behaviour {

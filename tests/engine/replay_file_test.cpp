@@ -31,6 +31,7 @@ Replay sample() {
     in.motion = {-3, 4};
     in.scroll = 1.5f;
     in.touches = 2;
+    in.fingers = {{7, {100, 200}, true, false}, {9, {900, 40}, false, true}};
     s.input = in;
     s.cameras = {{{1, 2, 3}, {0.1f, 0.2f, 0.3f, 0.9f}}, {{0, 150, 0}, {}}};
     s.calls = {{"Manager", "Manager", "surrender", OpArg::none()}, {"Manager", "Manager", "Restart", OpArg::ofInt(3)}};
