@@ -28,20 +28,23 @@ void GameObject::setTag(const std::string& t) {
     if (t == tag_) return;
     std::string old = tag_;
     tag_ = t;
+    tagged_ = t != "Untagged";
     scene_->onTagChanged(this, old);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::refreshActiveInHierarchy() {
+    bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree depends on nothing else
+    activeInHierarchy_ = now;
+    for (GameObject* c : children_) c->refreshActiveInHierarchy();
 }
 
 void GameObject::setActive(bool on) {
     if (on == active_) return;
     bool before = activeInHierarchy();
     active_ = on;
-    scene_->tagsChanged();
+    refreshActiveInHierarchy();
+    Scene::subtreeChanged(this);
     if (activeInHierarchy() != before) activeChanged();
 }
 
@@ -91,7 +94,8 @@ void GameObject::setParent(GameObject* p, bool keepWorldPose) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = p;
     if (p) p->children_.push_back(this);
-    scene_->tagsChanged();
+    refreshActiveInHierarchy();
+    Scene::subtreeChanged(this);
     if (keepWorldPose) {
         if (p) {
             Quat pr = p->rotation().inverse();
@@ -114,10 +118,17 @@ void GameObject::setParent(GameObject* p, bool keepWorldPose) {
 // object's descendants are always dirty too: the walk can stop there.
 //
 // `moves`: the object's own position may change (not only its rotation).
-// Tagged objects that move tell the scene, whose tag grids are then stale.
+// Tagged objects that move make their tag's grid stale. An object whose
+// position is still unread since it last moved has told its tag already, and
+// so have all its descendants (reading one of them would have read it).
 void GameObject::markDirty(bool moves) {
-    if (moves && tag_ != "Untagged") scene_->positionsChanged();
-    if (worldDirty_ && !moves) return;
+    if (moves) {
+        if (positionUnread_) return;
+        positionUnread_ = true;
+        if (tagged_ && tagIndex_) ++tagIndex_->moveEpoch;
+    } else if (worldDirty_) {
+        return;
+    }
     worldDirty_ = true;
     for (GameObject* c : children_) c->markDirty(true);
 }
@@ -135,6 +146,7 @@ void GameObject::updateWorld() const {
         worldScale_ = localScale_;
     }
     worldDirty_ = false;
+    positionUnread_ = false;
 }
 
 void GameObject::setLocalPosition(Vec3 p) {

@@ -19,6 +19,21 @@ class PhysicsWorld;
 class NavWorld;
 class TagGrid;
 
+// What the scene knows about one tag: its objects in creation order, the
+// active ones and their grid, cached until the epochs move on.
+struct TagIndex {
+    std::vector<GameObject*> members;
+    uint64_t epoch = 1;      // membership or activity changed
+    uint64_t moveEpoch = 1;  // a member (or a child of one) moved
+    uint64_t activeEpoch = 0;
+    std::vector<GameObject*> active;
+    uint64_t gridEpoch = 0, gridMoveEpoch = 0;
+    std::unique_ptr<TagGrid> grid;
+    TagIndex();
+    ~TagIndex();
+    TagIndex(TagIndex&&) noexcept;
+};
+
 class Scene {
 public:
     explicit Scene(Engine& engine);
@@ -43,6 +58,9 @@ public:
     // The same objects on a ground grid for nearest searches, rebuilt when
     // one of them moved or the set changed.
     const TagGrid& tagGrid(std::string_view tag) const;
+    // The behaviours of one type (by type name), switched on or not, in
+    // attach order: for passes that want a few kinds out of a large scene.
+    const std::vector<Behaviour*>& behavioursOfType(std::string_view typeName) const;
     // Every object, active or not, in creation order.
     std::vector<GameObject*> allObjects() const;
     size_t objectCount() const { return liveCount_; }
@@ -87,11 +105,13 @@ private:
     friend class Behaviour;
     GameObject* finishSpawn(GameObject* root, const Template* t);
     void onTagChanged(GameObject* o, const std::string& oldTag);
-    // Anything that can change what a tag search returns (tags, activity,
-    // parents, creation, removal) bumps this; searches are cached per tag.
-    void tagsChanged() { ++tagEpoch_; }
+    TagIndex& tagIndex(const std::string& tag);
+    // Anything that can change what a search for the tag returns (tags,
+    // activity, parents, creation, removal) bumps that tag's epoch; the
+    // searches are cached per tag.
+    static void tagChanged(GameObject* o);
+    static void subtreeChanged(GameObject* root);  // every tag in the tree
     const std::vector<GameObject*>& activeWithTag(std::string_view tag) const;
-    void positionsChanged() { ++moveEpoch_; }
 
     void onBehaviourAdded(Behaviour* b);
 
@@ -103,20 +123,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null where removed
     size_t liveCount_ = 0;
     uint64_t nextSerial_ = 1;
-    std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
-    struct TagView {
-        uint64_t epoch = ~0ull;
-        std::vector<GameObject*> active;
-    };
-    mutable std::unordered_map<std::string, TagView> tagViews_;
-    uint64_t tagEpoch_ = 0;
-    struct GridView {
-        uint64_t tagEpoch = ~0ull, moveEpoch = ~0ull;
-        std::unique_ptr<TagGrid> grid;
-    };
-    mutable std::unordered_map<std::string, GridView> grids_;
-    uint64_t moveEpoch_ = 0;
+    // Node-based, so that objects can keep a pointer to their tag's index.
+    mutable std::unordered_map<std::string, TagIndex> byTag_;
     std::vector<Behaviour*> behaviours_;      // attach order; null where removed
+    std::unordered_map<std::string, std::vector<Behaviour*>> byType_;
     std::vector<Behaviour*> pendingStart_;
     std::vector<GameObject*> removals_;
     std::vector<GameObject*> kept_;
