@@ -55,8 +55,12 @@ TagIndex& Scene::tagIndex(const std::string& tag) { return byTag_[tag]; }
 void Scene::tagChanged(GameObject* o) { ++o->tagIndex_->epoch; }
 
 void Scene::subtreeChanged(GameObject* root) {
-    tagChanged(root);
-    for (GameObject* c : root->children_) subtreeChanged(c);
+    root->scene_->activationChanged();
+    auto walk = [](auto&& self, GameObject* o) -> void {
+        tagChanged(o);
+        for (GameObject* c : o->children_) self(self, c);
+    };
+    walk(walk, root);
 }
 
 // Every unit searches for its enemies every frame: the active members of a
@@ -124,7 +128,11 @@ void Scene::onTagChanged(GameObject* o, const std::string& oldTag) {
 }
 
 void Scene::onBehaviourAdded(Behaviour* b) {
+    activationChanged();
     behaviours_.push_back(b);
+    updaters_.push_back(b);
+    lateUpdaters_.push_back(b);
+    guiUpdaters_.push_back(b);
     byType_[b->typeName()].push_back(b);
     pendingStart_.push_back(b);
     GameObject& o = *b->object_;
@@ -145,6 +153,7 @@ void Scene::awakeTree(GameObject* root) {
         for (GameObject* c : o->children_) self(self, c);
     };
     collect(collect, root);
+    activationChanged();
     for (GameObject* o : order) {
         for (size_t i = 0; i < o->behaviours_.size(); ++i) {
             Behaviour* b = o->behaviours_[i].get();
@@ -230,6 +239,10 @@ bool Scene::keptAcrossLoads(const GameObject* obj) const {
 
 void Scene::runStarts() {
     if (pendingStart_.empty()) return;
+    // Waiting behaviours (on hidden objects, switched off) can only start
+    // after some behaviour, object or switch changed.
+    if (startsCheckedAt_ == activationEpoch_) return;
+    startsCheckedAt_ = activationEpoch_;
     // Starting may add behaviours (spawns); those wait for the next frame.
     std::vector<Behaviour*> batch;
     batch.swap(pendingStart_);
@@ -245,29 +258,22 @@ void Scene::runStarts() {
     }
 }
 
-void Scene::runUpdates() {
-    size_t n = behaviours_.size();
+void Scene::runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)()) {
+    size_t n = list.size();
+    bool quiet = false;
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->update();
+        Behaviour* b = list[i];
+        if (b->started_ && b->enabled_ && b->object_->activeInHierarchy()) {
+            (b->*step)();
+            quiet = quiet || (b->quiet_ & quietBit);
+        }
     }
+    if (quiet) std::erase_if(list, [quietBit](Behaviour* b) { return (b->quiet_ & quietBit) != 0; });
 }
 
-void Scene::runLateUpdates() {
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->lateUpdate();
-    }
-}
-
-void Scene::runGui() {
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->onGUI();
-    }
-}
+void Scene::runUpdates() { runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update); }
+void Scene::runLateUpdates() { runPass(lateUpdaters_, Behaviour::kQuietLate, &Behaviour::lateUpdate); }
+void Scene::runGui() { runPass(guiUpdaters_, Behaviour::kQuietGui, &Behaviour::onGUI); }
 
 void Scene::flushRemovals() {
     if (removals_.empty()) return;
@@ -298,6 +304,9 @@ void Scene::flushRemovals() {
     }
     auto goneBehaviour = [](Behaviour* b) { return b->object_->gone_; };
     std::erase_if(behaviours_, goneBehaviour);
+    std::erase_if(updaters_, goneBehaviour);
+    std::erase_if(lateUpdaters_, goneBehaviour);
+    std::erase_if(guiUpdaters_, goneBehaviour);
     for (auto& [type, list] : byType_) std::erase_if(list, goneBehaviour);
     std::erase_if(pendingStart_, goneBehaviour);
     std::vector<TagIndex*> touched;
@@ -326,6 +335,9 @@ std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
     for (GameObject* o : trees) {
         for (auto& b : o->behaviours_) {
             std::erase(behaviours_, b.get());
+            std::erase(updaters_, b.get());
+            std::erase(lateUpdaters_, b.get());
+            std::erase(guiUpdaters_, b.get());
             std::erase(byType_[b->typeName()], b.get());
             std::erase(pendingStart_, b.get());
         }
@@ -345,6 +357,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
 }
 
 void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
+    activationChanged();
     for (auto& o : kept) {
         GameObject* raw = o.get();
         raw->scene_ = this;
@@ -357,6 +370,9 @@ void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
         tagChanged(raw);
         for (auto& b : raw->behaviours_) {
             behaviours_.push_back(b.get());
+            if (!(b->quiet_ & Behaviour::kQuietUpdate)) updaters_.push_back(b.get());
+            if (!(b->quiet_ & Behaviour::kQuietLate)) lateUpdaters_.push_back(b.get());
+            if (!(b->quiet_ & Behaviour::kQuietGui)) guiUpdaters_.push_back(b.get());
             byType_[b->typeName()].push_back(b.get());
             if (!b->started_) pendingStart_.push_back(b.get());
         }

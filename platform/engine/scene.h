@@ -114,6 +114,9 @@ private:
     const std::vector<GameObject*>& activeWithTag(std::string_view tag) const;
 
     void onBehaviourAdded(Behaviour* b);
+    // Something may now start that could not before (see runStarts).
+    void activationChanged() { ++activationEpoch_; }
+    void runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)());
 
     Engine* engine_;
     Scheduler scheduler_;
@@ -127,7 +130,10 @@ private:
     mutable std::unordered_map<std::string, TagIndex> byTag_;
     std::vector<Behaviour*> behaviours_;      // attach order; null where removed
     std::unordered_map<std::string, std::vector<Behaviour*>> byType_;
+    // Those whose per-frame, late and GUI steps may do something.
+    std::vector<Behaviour*> updaters_, lateUpdaters_, guiUpdaters_;
     std::vector<Behaviour*> pendingStart_;
+    uint64_t activationEpoch_ = 1, startsCheckedAt_ = 0;
     std::vector<GameObject*> removals_;
     std::vector<GameObject*> kept_;
     std::map<std::string, int> spawned_, removed_;
