@@ -27,6 +27,8 @@ ParseResult parseCommandLine(int argc, char** argv) {
     app.add_flag("--no-ads", o.noAds, "Every advertisement fails to load");
     app.add_option("--log", o.log, "Also write the log to this file");
     app.add_option("--report", o.report, "Write a JSON report of the run to this file");
+    app.add_option("--threads", o.threads, "Worker threads for the simulation (default: the machine's cores, at most 8)")
+        ->check(CLI::Range(1, 64));
     app.add_option("--width", o.width, "Window width")->check(CLI::Range(320, 7680));
     app.add_option("--height", o.height, "Window height")->check(CLI::Range(240, 4320));
     try {

@@ -22,6 +22,7 @@ struct AppOptions {
     std::string log;                // log file
     std::string report;             // run report (JSON)
     int width = 1280, height = 720;
+    int threads = 0;                // 0: the machine's cores, capped
 };
 
 struct ParseResult {

@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
@@ -37,6 +38,21 @@ constexpr float kArrivalMargin = 1.0f;
 // Archers stop this far short of a clicked point.
 constexpr float kArcherWalkStoppingDistance = 2.0f;
 constexpr float kDeathEffectHeight = 2.0f;
+// A plan's pick when the held target stays, or when there are no foes.
+constexpr int kKeepTarget = -1;
+// Units per piece of the target plan.
+constexpr size_t kPlanGrain = 128;
+
+// Scanning the foes in scene order and taking each new nearest unless the
+// target held at that moment is within 2.0 comes down to: keep a held target
+// within 2.0; else the first foe in scene order within 2.0; else the nearest
+// (the first of equals). The grid answers that without measuring every foe.
+int chooseTarget(const TagGrid& foes, Vec3 pos, bool holding, Vec3 heldPos) {
+    if (foes.empty()) return kKeepTarget;
+    if (holding && distance(pos, heldPos) <= kKeepTargetDistance) return kKeepTarget;
+    int pick = foes.firstWithin(pos, kKeepTargetDistance);
+    return pick >= 0 ? pick : foes.nearest(pos);
+}
 
 // The template a unit came from, for messages: the nearest copy root above it.
 std::string templateName(const GameObject& o) {
@@ -103,7 +119,11 @@ bool Character::checkParts() {
     return true;
 }
 
+bool Character::literalTargetScan = false;
+
 void Character::start() {
+    Scene& s = scene();
+    s.addUpdatePrepass("Character targets", [&s] { planTargets(s); });
     selected = false;
     goingToClickedPos = false;
     ready_ = checkParts();
@@ -218,20 +238,66 @@ void Character::findClosestCastle() {
     if (GameObject* c = castle.get()) castleAttackPosition = c->position();
 }
 
+void Character::planTargets(Scene& scene) {
+    if (literalTargetScan) return;
+    const uint64_t frame = scene.engine().time().frameCount;
+    std::vector<Character*> units;
+    const TagGrid* grid = nullptr;
+    const std::string* gridTag = nullptr;
+    // Grids are built and positions read here, on one thread: reading a
+    // position may clean its parents' cached poses.
+    for (Behaviour* b : scene.behavioursOfType(kTypeName)) {
+        auto* c = static_cast<Character*>(b);
+        if (!c->started() || !c->enabled() || !c->ready_ || !c->gameObject().activeInHierarchy()) continue;
+        if (!gridTag || *gridTag != c->attackTag) {
+            grid = &scene.tagGrid(c->attackTag);
+            gridTag = &c->attackTag;
+        }
+        TargetPlan& p = c->plan_;
+        p.frame = frame;
+        p.grid = grid;
+        p.gridVersion = grid->version();
+        p.position = c->gameObject().position();
+        p.held = c->currentTarget;
+        GameObject* held = p.held.get();
+        p.holding = held != nullptr;
+        p.heldPosition = held ? held->position() : Vec3{};
+        units.push_back(c);
+    }
+    scene.engine().jobs().forEach(units.size(), kPlanGrain, [&units](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            TargetPlan& p = units[i]->plan_;
+            p.pick = chooseTarget(*p.grid, p.position, p.holding, p.heldPosition);
+        }
+    });
+}
+
 void Character::findCurrentTarget() {
-    // Scanning the foes in scene order and taking each new nearest unless
-    // the target held at that moment is within 2.0 comes down to: keep a
-    // held target within 2.0; else the first foe in scene order within 2.0;
-    // else the nearest (the first of equals). The grid answers that without
-    // measuring every foe.
-    const TagGrid& foes = scene().tagGrid(attackTag);
-    if (foes.empty()) return;
     const Vec3 pos = gameObject().position();
+    if (literalTargetScan) {
+        scene().findWithTag(attackTag, enemies);
+        float best = std::numeric_limits<float>::infinity();
+        for (GameObject* o : enemies) {
+            float d = distance(pos, o->position());
+            if (!(d < best)) continue;  // everything the scene returns is live
+            best = d;
+            GameObject* held = currentTarget.get();
+            if (!held || distance(pos, held->position()) > kKeepTargetDistance) currentTarget = o;
+        }
+        return;
+    }
+    const TagGrid& foes = scene().tagGrid(attackTag);
     GameObject* held = currentTarget.get();
-    if (held && distance(pos, held->position()) <= kKeepTargetDistance) return;
-    int pick = foes.firstWithin(pos, kKeepTargetDistance);
-    if (pick < 0) pick = foes.nearest(pos);
-    currentTarget = foes.object(pick);
+    const Vec3 heldPos = held ? held->position() : Vec3{};
+    const TargetPlan& p = plan_;
+    int pick;
+    if (p.frame == engine().time().frameCount && p.grid == &foes && p.gridVersion == foes.version() &&
+        p.position == pos && p.held == currentTarget && p.holding == (held != nullptr) &&
+        (!held || p.heldPosition == heldPos))
+        pick = p.pick;
+    else
+        pick = chooseTarget(foes, pos, held != nullptr, heldPos);
+    if (pick != kKeepTarget) currentTarget = foes.object(pick);
 }
 
 void Character::checkForClickedPosition() {

@@ -30,11 +30,12 @@ public:
     void update() override { gameObject().rotateAroundUp(engine().time().deltaTime * 30); }
 };
 
-std::unique_ptr<Engine> makeEngine() {
+std::unique_ptr<Engine> makeEngine(int threads = 1) {
     log::setStderr(false);
     installGame();
     EngineConfig c;
     c.prefsPath = "/tmp/bannerfall-bench-prefs.db";
+    c.threads = threads;
     return std::make_unique<Engine>(c);
 }
 
@@ -144,11 +145,11 @@ size_t peakResidentKb() {
     return 0;
 }
 
-// A frame of the battle, headless, in one of its phases. Reports the median
+// A frame of the battle, headless, in one of its phases, on one or more threads. Reports the median
 // and 95th percentile frame, the cost per unit, and the process's peak
 // resident memory so far (run one size alone to read it for that size).
 void BM_Battle(benchmark::State& state) {
-    auto engine = makeEngine();
+    auto engine = makeEngine(static_cast<int>(state.range(2)));
     const auto phase = static_cast<Phase>(state.range(1));
     setUpBattle(*engine, static_cast<int>(state.range(0)), phase);
     // Start-up and, for the fights, the first steps toward the foe.
@@ -182,8 +183,8 @@ void BM_Battle(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(peakResidentKb()) / 1024.0;
 }
 BENCHMARK(BM_Battle)
-    ->ArgNames({"units", "phase"})
-    ->ArgsProduct({{1000, 4000, 10000, 20000}, {0, 1, 2}})
+    ->ArgNames({"units", "phase", "threads"})
+    ->ArgsProduct({{1000, 4000, 10000, 20000}, {0, 1, 2}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 

@@ -65,6 +65,7 @@ public:
     virtual void onEnableChanged(bool /*nowActiveAndEnabled*/) {}
 
     bool enabled() const { return enabled_; }
+    bool started() const { return started_; }
     void setEnabled(bool on);
     // Switched on and on an active object.
     bool activeAndEnabled() const;

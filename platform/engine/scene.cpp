@@ -271,7 +271,16 @@ void Scene::runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void 
     if (quiet) std::erase_if(list, [quietBit](Behaviour* b) { return (b->quiet_ & quietBit) != 0; });
 }
 
-void Scene::runUpdates() { runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update); }
+void Scene::addUpdatePrepass(const std::string& key, std::function<void()> fn) {
+    for (auto& [k, f] : prepasses_)
+        if (k == key) return;
+    prepasses_.emplace_back(key, std::move(fn));
+}
+
+void Scene::runUpdates() {
+    for (size_t i = 0; i < prepasses_.size(); ++i) prepasses_[i].second();
+    runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update);
+}
 void Scene::runLateUpdates() { runPass(lateUpdaters_, Behaviour::kQuietLate, &Behaviour::lateUpdate); }
 void Scene::runGui() { runPass(guiUpdaters_, Behaviour::kQuietGui, &Behaviour::onGUI); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The scene: owns every scene object, finds them by name and by tag, makes
 // copies of templates and runs the steps of the frame (see behaviour.h).
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,10 @@ public:
     // Creation steps of a freshly built tree (loader and spawns call this).
     void awakeTree(GameObject* root);
 
+    // Runs at the beginning of every per-frame pass, once per key: work that
+    // many behaviours of a kind can do together before their steps.
+    void addUpdatePrepass(const std::string& key, std::function<void()> fn);
+
     // Frame steps, called by the engine in this order.
     void runStarts();
     void runUpdates();
@@ -133,6 +138,7 @@ private:
     // Those whose per-frame, late and GUI steps may do something.
     std::vector<Behaviour*> updaters_, lateUpdaters_, guiUpdaters_;
     std::vector<Behaviour*> pendingStart_;
+    std::vector<std::pair<std::string, std::function<void()>>> prepasses_;
     uint64_t activationEpoch_ = 1, startsCheckedAt_ = 0;
     std::vector<GameObject*> removals_;
     std::vector<GameObject*> kept_;

@@ -24,6 +24,8 @@ float groundDistanceToBox(Vec3 p, float minX, float minZ, float maxX, float maxZ
 }  // namespace
 
 void TagGrid::build(const std::vector<GameObject*>& objects) {
+    static uint64_t builds = 0;  // across grids, so a grid rebuilt in place is told apart
+    version_ = ++builds;
     objects_.clear();
     items_.clear();
     itemPositions_.clear();

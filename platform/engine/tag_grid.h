@@ -4,6 +4,7 @@
 // by the scene on demand and rebuilt after anything tagged moves or changes.
 //
 // Searches only read the grid: several threads may search one grid at once.
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -17,6 +18,8 @@ public:
     // `objects` in scene (creation) order; their index is their order.
     void build(const std::vector<GameObject*>& objects);
     bool empty() const { return objects_.empty(); }
+    // Changes with every build, so an answer can be told from a stale one.
+    uint64_t version() const { return version_; }
     int size() const { return static_cast<int>(objects_.size()); }
     GameObject* object(int i) const { return objects_[static_cast<size_t>(i)]; }
 
@@ -49,6 +52,7 @@ private:
     std::vector<Block> blocks_;  // those with objects
     float minX_ = 0, minZ_ = 0, size_ = 1;
     int nx_ = 0, nz_ = 0;
+    uint64_t version_ = 0;
 };
 
 }  // namespace bf
