@@ -149,13 +149,18 @@ void GameObject::updateWorld() const {
     positionUnread_ = false;
 }
 
+// Writing the pose it already has changes nothing: nothing is marked, so
+// units standing still leave their children and their tag's grid alone.
 void GameObject::setLocalPosition(Vec3 p) {
+    if (p == localPos_) return;
     localPos_ = p;
     markDirty();
 }
 
 void GameObject::setLocalRotation(Quat r) {
-    localRot_ = r.normalized();
+    r = r.normalized();
+    if (r == localRot_) return;
+    localRot_ = r;
     markDirty(false);
 }
 
@@ -183,17 +188,13 @@ void GameObject::setPosition(Vec3 p) {
     if (parent_) {
         Vec3 ps = parent_->lossyScale();
         Vec3 local = parent_->rotation().inverse() * (p - parent_->position());
-        localPos_ = {ps.x != 0 ? local.x / ps.x : 0, ps.y != 0 ? local.y / ps.y : 0, ps.z != 0 ? local.z / ps.z : 0};
+        setLocalPosition({ps.x != 0 ? local.x / ps.x : 0, ps.y != 0 ? local.y / ps.y : 0, ps.z != 0 ? local.z / ps.z : 0});
     } else {
-        localPos_ = p;
+        setLocalPosition(p);
     }
-    markDirty();
 }
 
-void GameObject::setRotation(Quat r) {
-    localRot_ = parent_ ? (parent_->rotation().inverse() * r).normalized() : r.normalized();
-    markDirty(false);
-}
+void GameObject::setRotation(Quat r) { setLocalRotation(parent_ ? parent_->rotation().inverse() * r : r); }
 
 void GameObject::setPose(Vec3 p, Quat r) {
     setPosition(p);
