@@ -50,7 +50,14 @@ GameObject* Scene::find(std::string_view name) const {
     return nullptr;
 }
 
-TagIndex& Scene::tagIndex(const std::string& tag) { return byTag_[tag]; }
+// Looked up by every unit every frame: no string is made unless the tag is new.
+TagIndex& Scene::indexOf(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) it = byTag_.emplace(std::string(tag), TagIndex{}).first;
+    return it->second;
+}
+
+TagIndex& Scene::tagIndex(const std::string& tag) { return indexOf(tag); }
 
 void Scene::tagChanged(GameObject* o) { ++o->tagIndex_->epoch; }
 
@@ -66,7 +73,7 @@ void Scene::subtreeChanged(GameObject* root) {
 // Every unit searches for its enemies every frame: the active members of a
 // tag are worked out once per change, not once per search.
 const std::vector<GameObject*>& Scene::activeWithTag(std::string_view tag) const {
-    TagIndex& t = byTag_[std::string(tag)];
+    TagIndex& t = indexOf(tag);
     if (t.activeEpoch == t.epoch) return t.active;
     t.activeEpoch = t.epoch;
     t.active.clear();
@@ -76,7 +83,7 @@ const std::vector<GameObject*>& Scene::activeWithTag(std::string_view tag) const
 }
 
 const TagGrid& Scene::tagGrid(std::string_view tag) const {
-    TagIndex& t = byTag_[std::string(tag)];
+    TagIndex& t = indexOf(tag);
     if (!t.grid) t.grid = std::make_unique<TagGrid>();
     if (t.gridEpoch != t.epoch || t.gridMoveEpoch != t.moveEpoch) {
         t.grid->build(activeWithTag(tag));
@@ -116,7 +123,9 @@ std::vector<GameObject*> Scene::allObjects() const {
 
 void Scene::onTagChanged(GameObject* o, const std::string& oldTag) {
     TagIndex& from = tagIndex(oldTag);
-    std::erase(from.members, o);
+    // Usually a copy just made, so the last of its list: look from the back.
+    if (auto it = std::find(from.members.rbegin(), from.members.rend(), o); it != from.members.rend())
+        from.members.erase(std::next(it).base());
     ++from.epoch;
     // Keep each tag list in creation order.
     TagIndex& to = tagIndex(o->tag_);

@@ -132,7 +132,12 @@ private:
     size_t liveCount_ = 0;
     uint64_t nextSerial_ = 1;
     // Node-based, so that objects can keep a pointer to their tag's index.
-    mutable std::unordered_map<std::string, TagIndex> byTag_;
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    TagIndex& indexOf(std::string_view tag) const;
+    mutable std::unordered_map<std::string, TagIndex, TagHash, std::equal_to<>> byTag_;
     std::vector<Behaviour*> behaviours_;      // attach order; null where removed
     std::unordered_map<std::string, std::vector<Behaviour*>> byType_;
     // Those whose per-frame, late and GUI steps may do something.
