@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 
 #include "battle/character.h"
@@ -137,6 +138,12 @@ Field setUpBattle(Engine& engine, int n, Phase phase) {
     return f;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 size_t peakResidentKb() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -155,13 +162,16 @@ void BM_Battle(benchmark::State& state) {
     // Start-up and, for the fights, the first steps toward the foe.
     const int warmUp = phase == Phase::March ? 10 : 40;
     for (int i = 0; i < warmUp; ++i) engine->frame(1.0 / 60);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadCpuMs();
         engine->frame(1.0 / 60);
+        cpu.push_back(threadCpuMs() - c0);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     Scene& s = engine->scene();
     const double units = static_cast<double>(s.countWithTag("Knight") + s.countWithTag("Enemy"));
     int inReach = 0, striking = 0;
@@ -177,6 +187,9 @@ void BM_Battle(benchmark::State& state) {
     state.counters["units"] = units;
     state.counters["median_ms"] = median;
     state.counters["p95_ms"] = p95;
+    // The main thread's own processor time: on a loaded machine it counts
+    // less of the time the thread waited for a core (not worker threads).
+    state.counters["main_cpu_median_ms"] = cpu[cpu.size() / 2];
     state.counters["us_per_unit"] = median * 1000.0 / units;
     state.counters["knights_in_reach_pct"] = 100.0 * inReach / std::max(1.0, static_cast<double>(s.countWithTag("Knight")));
     state.counters["knights_striking_pct"] = 100.0 * striking / std::max(1.0, static_cast<double>(s.countWithTag("Knight")));

@@ -9,17 +9,14 @@
 
 namespace bf {
 
-struct JobPool::Shared {
-    std::mutex mutex;
-    std::condition_variable wake, done;
-    std::vector<std::thread> workers;
-    bool stopping = false;
-    uint64_t generation = 0;  // one per forEach
-    // The current pass.
-    const std::function<void(size_t, size_t)>* fn = nullptr;
-    size_t n = 0, grain = 1;
+namespace {
+// One forEach. The caller does pieces too and waits only for pieces that a
+// worker has taken: a worker the system has not woken yet costs nothing.
+struct Job {
+    const std::function<void(size_t, size_t)>* fn;
+    size_t n, grain;
     std::atomic<size_t> next{0};
-    int busy = 0;  // workers still in the current pass
+    int inside = 0;  // workers in work(); guarded by the pool's mutex
 
     void work() {
         for (;;) {
@@ -28,6 +25,16 @@ struct JobPool::Shared {
             (*fn)(begin, std::min(n, begin + grain));
         }
     }
+};
+}  // namespace
+
+struct JobPool::Shared {
+    std::mutex mutex;
+    std::condition_variable wake, left;
+    std::vector<std::thread> workers;
+    bool stopping = false;
+    Job* job = nullptr;       // the current one, while it still has pieces to hand out
+    uint64_t generation = 0;  // one per forEach
 
     void loop() {
         uint64_t seen = 0;
@@ -36,10 +43,13 @@ struct JobPool::Shared {
             wake.wait(lock, [&] { return stopping || generation != seen; });
             if (stopping) return;
             seen = generation;
+            Job* j = job;
+            if (!j) continue;  // woke too late: that pass is over
+            ++j->inside;
             lock.unlock();
-            work();
+            j->work();
             lock.lock();
-            if (--busy == 0) done.notify_one();
+            if (--j->inside == 0) left.notify_all();
         }
     }
 };
@@ -65,20 +75,18 @@ void JobPool::forEach(size_t n, size_t grain, const std::function<void(size_t, s
         return;
     }
     Shared& s = *shared_;
+    Job job{&fn, n, grain};
     {
         std::lock_guard lock(s.mutex);
-        s.fn = &fn;
-        s.n = n;
-        s.grain = grain;
-        s.next = 0;
-        s.busy = static_cast<int>(s.workers.size());
+        s.job = &job;
         ++s.generation;
     }
     s.wake.notify_all();
-    s.work();
+    job.work();
+    // Every piece is handed out: no worker may join now; wait for those inside.
     std::unique_lock lock(s.mutex);
-    s.done.wait(lock, [&] { return s.busy == 0; });
-    s.fn = nullptr;
+    s.job = nullptr;
+    s.left.wait(lock, [&] { return job.inside == 0; });
 }
 
 int JobPool::defaultThreads(int cap) {
