@@ -201,6 +201,25 @@ BENCHMARK(BM_Battle)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 
+// Loading a level: the scene file, its copies and the navigation bake of
+// its first frame, on one or more threads.
+void BM_LevelLoad(benchmark::State& state) {
+    auto engine = makeEngine(static_cast<int>(state.range(1)));
+    const int scene = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        if (!engine->loadSceneNow(scene)) {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        engine->frame(1.0 / 60);
+    }
+}
+BENCHMARK(BM_LevelLoad)
+    ->ArgNames({"scene", "threads"})
+    ->ArgsProduct({{3, 12, 22}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
 #if BF_HAVE_WINDOW
 // The same battle in the window (1280 x 720, shadows on): simulation and
 // drawing, as the player's frame time. Needs a display (xvfb-run).
