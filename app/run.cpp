@@ -13,6 +13,7 @@
 #include "platform/engine/job_pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_list.h"
+#include "platform/engine/url_opener.h"
 #include "shared/game.h"
 #if BF_HAVE_WINDOW
 #include "platform/sdl/window_backend.h"
@@ -54,6 +55,7 @@ int runApp(int argc, char** argv) {
     }
 
     EngineConfig config;
+    if (!o.assets.empty()) config.assetsDir = o.assets;
     config.prefsPath = o.prefs;
     config.seed = o.seed;
     config.adsEnabled = !o.noAds;
@@ -78,6 +80,12 @@ int runApp(int argc, char** argv) {
 #endif
     }
     const bool windowed = engine.backend().windowed();
+    // Headless runs (tests, the simulator) never start a browser or a mail program.
+    if (!windowed)
+        setUrlLauncher([](const std::vector<std::string>& argv) {
+            log::info("headless run: not opening {}", argv.back());
+            return true;
+        });
 
     int index = startScene(o, engine.scenes());
     if (!engine.scenes().has(index)) {
@@ -126,7 +134,7 @@ int runApp(int argc, char** argv) {
     }
     if (!o.report.empty()) {
         std::ofstream out(o.report);
-        out << runReport(engine, frames, elapsed, &trace).dump(2) << "\n";
+        out << reportText(runReport(engine, frames, elapsed, &trace)) << "\n";
         if (!out) {
             std::cerr << "bannerfall: cannot write the report " << o.report << "\n";
             code = 1;

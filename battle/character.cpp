@@ -1,5 +1,7 @@
 #include "battle/character.h"
 
+#include <cmath>
+
 #include <limits>
 
 #include "battle/castle.h"
@@ -144,6 +146,7 @@ void Character::start() {
 void Character::update() {
     if (!ready_) return;
     GameObject& self = gameObject();
+    if (!std::isfinite(lives)) return self.removeForNonFinite("strength");
     const float dt = engine().time().deltaTime;
 
     // 1. Castle.
@@ -297,7 +300,7 @@ void Character::findCurrentTarget() {
         pick = p.pick;
     else
         pick = chooseTarget(foes, pos, held != nullptr, heldPos);
-    if (pick != kKeepTarget) currentTarget = foes.object(pick);
+    if (pick >= 0) currentTarget = foes.object(pick);  // anything else keeps the target
 }
 
 void Character::checkForClickedPosition() {

@@ -3,6 +3,7 @@
 // copies of templates and runs the steps of the frame (see behaviour.h).
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -148,6 +149,7 @@ private:
     std::vector<GameObject*> removals_;
     std::vector<GameObject*> kept_;
     std::map<std::string, int> spawned_, removed_;
+    mutable std::set<std::string, std::less<>> namesChecked_;  // names find() has looked for
     bool inPass_ = false;
 };
 

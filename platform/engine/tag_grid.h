@@ -23,7 +23,8 @@ public:
     int size() const { return static_cast<int>(objects_.size()); }
     GameObject* object(int i) const { return objects_[static_cast<size_t>(i)]; }
 
-    // The first object in scene order at most `radius` from p; -1 if none.
+    // The first object in scene order at most `radius` from p; -1 if none
+    // (also for a point that is not finite: it is near nothing).
     int firstWithin(Vec3 p, float radius) const;
     // The nearest object (3D distance), the first in scene order among
     // equals; -1 when there are none.
