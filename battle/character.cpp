@@ -306,9 +306,14 @@ void Character::findCurrentTarget() {
 void Character::checkForClickedPosition() {
     if (!selected) return;
     Input& in = engine().input();
+    const bool secondary = in.buttonPressed(PointerButton::Secondary);
+    const bool primary = in.buttonPressed(PointerButton::Primary) && Mobile::selectionModeMove;
+    // Only a press can be an order: the scene is searched for the touch
+    // panel then, not by every selected unit every frame.
+    if (!secondary && !primary) return;
     const bool touch = scene().find(names::kMobile) != nullptr;
-    const bool desktopOrder = in.buttonPressed(PointerButton::Secondary) && !touch;
-    const bool touchOrder = in.buttonPressed(PointerButton::Primary) && touch && Mobile::selectionModeMove;
+    const bool desktopOrder = secondary && !touch;
+    const bool touchOrder = primary && touch;
     if (!desktopOrder && !touchOrder) return;
 
     Camera* cam = Camera::main(scene());

@@ -201,6 +201,18 @@ BENCHMARK(BM_Battle)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 
+// The battle's march with every player's unit selected (a selected unit
+// looks for walk orders every frame).
+void BM_BattleAllSelected(benchmark::State& state) {
+    auto engine = makeEngine();
+    setUpBattle(*engine, static_cast<int>(state.range(0)), Phase::March);
+    for (GameObject* o : engine->scene().findWithTag("Knight"))
+        if (Character* c = o->get<Character>()) c->selected = true;
+    for (int i = 0; i < 10; ++i) engine->frame(1.0 / 60);
+    for (auto _ : state) engine->frame(1.0 / 60);
+}
+BENCHMARK(BM_BattleAllSelected)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(60);
+
 // Loading a level: the scene file, its copies and the navigation bake of
 // its first frame, on one or more threads.
 void BM_LevelLoad(benchmark::State& state) {
