@@ -23,6 +23,7 @@ struct AppOptions {
     std::string report;             // run report (JSON)
     std::string assets;             // assets folder; empty: the installed one
     int width = 1280, height = 720;
+    int threads = 0;                // 0: the machine's cores, capped
 };
 
 struct ParseResult {

@@ -10,6 +10,7 @@
 #include "platform/engine/backend.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_list.h"
 #include "platform/engine/url_opener.h"
@@ -61,6 +62,7 @@ int runApp(int argc, char** argv) {
     config.touch = o.touch;
     config.screenWidth = o.width;
     config.screenHeight = o.height;
+    config.threads = o.threads > 0 ? o.threads : JobPool::defaultThreads();
     installGame();
     Engine engine(config);
 

@@ -18,6 +18,7 @@ class Preferences;
 class TemplateLibrary;
 class SceneList;
 class Gui;
+class JobPool;
 class Backend;
 class Tweens;
 class Registry;
@@ -42,6 +43,7 @@ struct EngineConfig {
     int screenHeight = 720;
     bool adsEnabled = true;
     bool touch = false;
+    int threads = 1;  // worker threads for the passes that split (see job_pool.h)
 };
 
 class Engine {
@@ -60,6 +62,7 @@ public:
     TemplateLibrary& templates() { return *templates_; }
     SceneList& scenes() { return *scenes_; }
     Gui& gui() { return *gui_; }
+    JobPool& jobs() { return *jobs_; }
     Tweens& tweens() { return *tweens_; }
     Registry& registry() { return *registry_; }
     EventSystem& events() { return *events_; }
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<TemplateLibrary> templates_;
     std::unique_ptr<SceneList> scenes_;
     std::unique_ptr<Gui> gui_;
+    std::unique_ptr<JobPool> jobs_;
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<Backend> backend_;
