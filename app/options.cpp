@@ -64,6 +64,8 @@ ParseResult parseCommandLine(int argc, char** argv) {
     app.add_option("--report", o.report, "Write a JSON report of the run to this file");
     app.add_option("--assets", o.assets, "Load scenes, templates and resources from this folder")
         ->check(CLI::ExistingDirectory);
+    app.add_option("--threads", o.threads, "Worker threads for the simulation (default: the machine's cores, at most 8)")
+        ->check(CLI::Range(1, 64));
     app.add_option("--width", o.width, "Window width")->check(kFinite)->check(CLI::Range(320, 7680));
     app.add_option("--height", o.height, "Window height")->check(kFinite)->check(CLI::Range(240, 4320));
     app.add_option("--replay", o.replay, "Play a replay file (windowed or headless)")->check(CLI::ExistingFile);

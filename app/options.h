@@ -26,6 +26,7 @@ struct AppOptions {
     std::string replay;             // play this replay file
     std::string record;             // write the run's replay here at its end
     bool untilResult = false;       // stop at the battle's result
+    int threads = 0;                // 0: the machine's cores, capped
 };
 
 struct ParseResult {

@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/fixed_step.h"
 #include "platform/engine/input.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/replays.h"
 #include "platform/engine/scene_list.h"
@@ -84,6 +85,7 @@ int runApp(int argc, char** argv) {
     }
     // Side simulations (the win chance) run in copies of this program, and only for a player.
     if (!o.headless) config.simulatorPath = ChildProcess::selfPath();
+    config.threads = o.threads > 0 ? o.threads : JobPool::defaultThreads();
     installGame();
     Engine engine(config);
 

@@ -15,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
@@ -38,6 +39,8 @@ constexpr float kArrivalMargin = 1.0f;
 // Archers stop this far short of a clicked point.
 constexpr float kArcherWalkStoppingDistance = 2.0f;
 constexpr float kDeathEffectHeight = 2.0f;
+// Units per piece of the target plan.
+constexpr size_t kPlanGrain = 128;
 
 // The template a unit came from, for messages: the nearest copy root above it.
 std::string templateName(const GameObject& o) {
@@ -104,7 +107,11 @@ bool Character::checkParts() {
     return true;
 }
 
+bool Character::literalTargetScan = false;
+
 void Character::start() {
+    Scene& s = scene();
+    s.addUpdatePrepass("Character targets", [&s] { planTargets(s); });
     selected = false;
     goingToClickedPos = false;
     ready_ = checkParts();
@@ -212,17 +219,79 @@ void Character::findClosestCastle() {
     }
 }
 
+void Character::planTargets(Scene& scene) {
+    if (literalTargetScan) return;
+    const uint64_t frame = scene.engine().time().frameCount;
+    std::vector<Character*> units;
+    const TagGrid* grid = nullptr;
+    const std::string* gridTag = nullptr;
+    // Grids are built and positions read here, on one thread: reading a
+    // position may clean its parents' cached poses.
+    for (Behaviour* b : scene.behavioursOfType(kTypeName)) {
+        auto* c = static_cast<Character*>(b);
+        if (!c->started() || !c->enabled() || !c->ready_ || !c->gameObject().activeInHierarchy()) continue;
+        if (!gridTag || *gridTag != c->attackTag) {
+            grid = &scene.tagGrid(c->attackTag);
+            gridTag = &c->attackTag;
+        }
+        TargetPlan& p = c->plan_;
+        p.frame = frame;
+        p.grid = grid;
+        p.gridVersion = grid->version();
+        p.position = c->gameObject().position();
+        p.held = c->currentTarget;
+        GameObject* held = p.held.get();
+        p.holding = held != nullptr;
+        p.heldPosition = held ? held->position() : Vec3{};
+        units.push_back(c);
+    }
+    scene.engine().jobs().forEach(units.size(), kPlanGrain, [&units](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            TargetPlan& p = units[i]->plan_;
+            p.pick = rules::chooseTargetIndex(*p.grid, p.position, p.holding, p.heldPosition);
+        }
+    });
+}
+
 void Character::findCurrentTarget() {
-    if (GameObject* t = rules::chooseTarget(scene(), attackTag, gameObject().position(), currentTarget.get()))
-        currentTarget = t;
+    const Vec3 pos = gameObject().position();
+    if (literalTargetScan) {
+        scene().findWithTag(attackTag, enemies);
+        float best = std::numeric_limits<float>::infinity();
+        for (GameObject* o : enemies) {
+            float d = distance(pos, o->position());
+            if (!(d < best)) continue;  // everything the scene returns is live
+            best = d;
+            GameObject* held = currentTarget.get();
+            if (!held || distance(pos, held->position()) > rules::kKeepTargetDistance) currentTarget = o;
+        }
+        return;
+    }
+    const TagGrid& foes = scene().tagGrid(attackTag);
+    GameObject* held = currentTarget.get();
+    const Vec3 heldPos = held ? held->position() : Vec3{};
+    const TargetPlan& p = plan_;
+    int pick;
+    if (p.frame == engine().time().frameCount && p.grid == &foes && p.gridVersion == foes.version() &&
+        p.position == pos && p.held == currentTarget && p.holding == (held != nullptr) &&
+        (!held || p.heldPosition == heldPos))
+        pick = p.pick;
+    else
+        pick = rules::chooseTargetIndex(foes, pos, held != nullptr, heldPos);
+    if (pick >= 0) currentTarget = foes.object(pick);  // anything else keeps the target
 }
 
 void Character::checkForClickedPosition() {
     if (!selected) return;
     Input& in = engine().input();
+    const bool secondary = in.buttonPressed(PointerButton::Secondary);
+    const bool primary = in.buttonPressed(PointerButton::Primary) && Mobile::selectionModeMove;
+    // Only a press can be an order: the scene is searched for the touch
+    // panel then, not by every selected unit every frame.
+    if (!secondary && !primary) return;
     const bool touch = scene().find(names::kMobile) != nullptr;
-    const bool desktopOrder = in.buttonPressed(PointerButton::Secondary) && !touch;
-    const bool touchOrder = in.buttonPressed(PointerButton::Primary) && touch && Mobile::selectionModeMove;
+    const bool desktopOrder = secondary && !touch;
+    const bool touchOrder = primary && touch;
     if (!desktopOrder && !touchOrder) return;
 
     Camera* cam = Camera::main(scene());

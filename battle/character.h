@@ -9,6 +9,7 @@
 //
 // Ranged troops carry this behaviour too: it moves them and deals their
 // damage, their own behaviour only fires the projectiles.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class AudioSource;
 class NavAgent;
 class ParticleEffect;
 class Slider;
+class Scene;
+class TagGrid;
 
 class Character : public Behaviour {
     BF_BEHAVIOUR(Character)
@@ -51,6 +54,7 @@ public:
     // Set at run time.
     bool selected = false;
     ObjectRef currentTarget;  // may hold a removed unit
+    std::vector<GameObject*> enemies;  // the latest literal scan for attackTag
     Vec3 castleAttackPosition;
     NavAgent* agent = nullptr;
     ObjectRef health;
@@ -74,6 +78,10 @@ public:
     // False when the template lacks a required part: the unit then stands inert.
     bool ready() const { return ready_; }
 
+    // The literal scan of every foe in scene order, kept to check the grid
+    // search (and its threads) against: same targets, frame by frame.
+    static bool literalTargetScan;
+
 private:
     bool checkParts();
     Animator* animatorAt(size_t i) const;
@@ -85,8 +93,23 @@ private:
     void die();
     void updateDust();
 
+    // Every unit's search, done for all of them (on the engine's threads)
+    // before the per-frame steps; a unit takes its answer only if nothing
+    // it was worked out from has changed since.
+    static void planTargets(Scene& scene);
+    struct TargetPlan {
+        uint64_t frame = 0;
+        const TagGrid* grid = nullptr;
+        uint64_t gridVersion = 0;
+        Vec3 position, heldPosition;
+        ObjectRef held;
+        bool holding = false;
+        int pick = 0;
+    };
+
     bool ready_ = false;
     AudioSource* audio_ = nullptr;
+    TargetPlan plan_;
 };
 
 }  // namespace bf

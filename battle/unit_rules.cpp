@@ -32,11 +32,15 @@ GameObject* chooseTarget(Scene& scene, std::string_view attackTag, Vec3 from, Ga
     // else the nearest (the first of equals). The grid answers that without
     // measuring every foe.
     const TagGrid& foes = scene.tagGrid(attackTag);
-    if (foes.empty()) return held;
-    if (held && distance(from, held->position()) <= kKeepTargetDistance) return held;
-    int pick = foes.firstWithin(from, kKeepTargetDistance);
-    if (pick < 0) pick = foes.nearest(from);
+    const int pick = chooseTargetIndex(foes, from, held != nullptr, held ? held->position() : Vec3{});
     return pick >= 0 ? foes.object(pick) : held;
+}
+
+int chooseTargetIndex(const TagGrid& foes, Vec3 from, bool holding, Vec3 heldPosition) {
+    if (foes.empty()) return -1;
+    if (holding && distance(from, heldPosition) <= kKeepTargetDistance) return -1;
+    const int pick = foes.firstWithin(from, kKeepTargetDistance);
+    return pick >= 0 ? pick : foes.nearest(from);
 }
 
 bool pointerHit(Scene& scene, const Camera& camera, Vec2 pointer, RaycastHit& hit) {

@@ -10,6 +10,7 @@
 namespace bf {
 
 class Camera;
+class TagGrid;
 class GameObject;
 class Scene;
 struct RaycastHit;
@@ -27,6 +28,10 @@ GameObject* nearestWithTag(Scene& scene, std::string_view tag, Vec3 from);
 // one while within kKeepTargetDistance, else the first one in scene order
 // within it, else the nearest. `held` when there are no foes at all.
 GameObject* chooseTarget(Scene& scene, std::string_view attackTag, Vec3 from, GameObject* held);
+// The same choice on the foes' grid: the foe's index in the grid, or -1 to
+// keep the held target (also when there are no foes). A unit holding one
+// gives its position.
+int chooseTargetIndex(const TagGrid& foes, Vec3 from, bool holding, Vec3 heldPosition);
 // Casts the ray from `camera` through a pointer position (pixels, origin
 // bottom left) against every collider; true with `hit` filled on a hit.
 bool pointerHit(Scene& scene, const Camera& camera, Vec2 pointer, RaycastHit& hit);

@@ -74,6 +74,8 @@ std::vector<std::string> WinChanceEstimator::arguments(const std::string& binary
                                                        const std::string& prefs, double step) {
     return {binary,   "--headless", "--no-ads",  "--scene", std::to_string(scene), "--seed", std::to_string(seed),
             "--fixed-dt", std::to_string(step), "--seconds", std::to_string(kBattleSeconds), "--until-result",
+            // Ten battles side by side: one thread each is plenty.
+            "--threads", "1",
             "--input", input, "--report", report, "--prefs", prefs};
 }
 

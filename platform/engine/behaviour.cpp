@@ -10,6 +10,7 @@ void Behaviour::setEnabled(bool on) {
     if (on == enabled_) return;
     bool before = activeAndEnabled();
     enabled_ = on;
+    if (object_) object_->scene().activationChanged();
     if (awoken_ && activeAndEnabled() != before) onEnableChanged(!before);
 }
 

@@ -58,15 +58,19 @@ public:
 
     virtual void awake() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
-    virtual void onGUI() {}
+    // The base steps do nothing and tell the scene so, which then stops
+    // calling them: a battle has far more behaviours than steps to run.
+    // An override must not call them.
+    virtual void update() { quiet_ |= kQuietUpdate; }
+    virtual void lateUpdate() { quiet_ |= kQuietLate; }
+    virtual void onGUI() { quiet_ |= kQuietGui; }
     virtual void onTriggerEnter(GameObject& /*other*/) {}
     virtual void onDestroy() {}
     // Called when the switch or the object's active state changes.
     virtual void onEnableChanged(bool /*nowActiveAndEnabled*/) {}
 
     bool enabled() const { return enabled_; }
+    bool started() const { return started_; }
     void setEnabled(bool on);
     // Switched on and on an active object.
     bool activeAndEnabled() const;
@@ -89,7 +93,9 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    static constexpr unsigned char kQuietUpdate = 1, kQuietLate = 2, kQuietGui = 4;
     GameObject* object_ = nullptr;
+    unsigned char quiet_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -8,6 +8,7 @@
 #include "platform/ads/offline_ad_network.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/loader.h"
 #include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
@@ -38,6 +39,7 @@ Engine::Engine(EngineConfig config)
       templates_(std::make_unique<TemplateLibrary>(config_.assetsDir)),
       scenes_(std::make_unique<SceneList>(config_.assetsDir)),
       gui_(std::make_unique<Gui>()),
+      jobs_(std::make_unique<JobPool>(config_.threads)),
       tweens_(std::make_unique<Tweens>()),
       events_(std::make_unique<EventSystem>()),
       backend_(std::make_unique<HeadlessBackend>(config_.screenWidth, config_.screenHeight)),

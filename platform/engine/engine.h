@@ -18,6 +18,7 @@ class Preferences;
 class TemplateLibrary;
 class SceneList;
 class Gui;
+class JobPool;
 class Backend;
 class Tweens;
 class Registry;
@@ -46,6 +47,7 @@ struct EngineConfig {
     // The game binary that runs side simulations (the win chance); empty:
     // none are run (headless runs, tests that do not ask for them).
     std::string simulatorPath;
+    int threads = 1;  // worker threads for the passes that split (see job_pool.h)
 };
 
 class Engine {
@@ -68,6 +70,7 @@ public:
     TemplateLibrary& templates() { return *templates_; }
     SceneList& scenes() { return *scenes_; }
     Gui& gui() { return *gui_; }
+    JobPool& jobs() { return *jobs_; }
     Tweens& tweens() { return *tweens_; }
     Registry& registry() { return *registry_; }
     EventSystem& events() { return *events_; }
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<TemplateLibrary> templates_;
     std::unique_ptr<SceneList> scenes_;
     std::unique_ptr<Gui> gui_;
+    std::unique_ptr<JobPool> jobs_;
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<EventSystem> events_;
     std::unique_ptr<Backend> backend_;

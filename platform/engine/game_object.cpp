@@ -29,20 +29,23 @@ void GameObject::setTag(const std::string& t) {
     if (t == tag_) return;
     std::string old = tag_;
     tag_ = t;
+    tagged_ = t != "Untagged";
     scene_->onTagChanged(this, old);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::refreshActiveInHierarchy() {
+    bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree depends on nothing else
+    activeInHierarchy_ = now;
+    for (GameObject* c : children_) c->refreshActiveInHierarchy();
 }
 
 void GameObject::setActive(bool on) {
     if (on == active_) return;
     bool before = activeInHierarchy();
     active_ = on;
-    scene_->tagsChanged();
+    refreshActiveInHierarchy();
+    Scene::subtreeChanged(this);
     if (activeInHierarchy() != before) activeChanged();
 }
 
@@ -98,7 +101,8 @@ void GameObject::setParent(GameObject* p, bool keepWorldPose) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = p;
     if (p) p->children_.push_back(this);
-    scene_->tagsChanged();
+    refreshActiveInHierarchy();
+    Scene::subtreeChanged(this);
     if (keepWorldPose) {
         if (p) {
             Quat pr = p->rotation().inverse();
@@ -121,10 +125,17 @@ void GameObject::setParent(GameObject* p, bool keepWorldPose) {
 // object's descendants are always dirty too: the walk can stop there.
 //
 // `moves`: the object's own position may change (not only its rotation).
-// Tagged objects that move tell the scene, whose tag grids are then stale.
+// Tagged objects that move make their tag's grid stale. An object whose
+// position is still unread since it last moved has told its tag already, and
+// so have all its descendants (reading one of them would have read it).
 void GameObject::markDirty(bool moves) {
-    if (moves && tag_ != "Untagged") scene_->positionsChanged();
-    if (worldDirty_ && !moves) return;
+    if (moves) {
+        if (positionUnread_) return;
+        positionUnread_ = true;
+        if (tagged_ && tagIndex_) ++tagIndex_->moveEpoch;
+    } else if (worldDirty_) {
+        return;
+    }
     worldDirty_ = true;
     for (GameObject* c : children_) c->markDirty(true);
 }
@@ -142,6 +153,7 @@ void GameObject::updateWorld() const {
         worldScale_ = localScale_;
     }
     worldDirty_ = false;
+    positionUnread_ = false;
 }
 
 void GameObject::removeForNonFinite(const char* what) {
@@ -150,15 +162,20 @@ void GameObject::removeForNonFinite(const char* what) {
     scene_->remove(this);
 }
 
+// Writing the pose it already has changes nothing: nothing is marked, so
+// units standing still leave their children and their tag's grid alone.
 void GameObject::setLocalPosition(Vec3 p) {
     if (!allFinite(p)) return removeForNonFinite("position");
+    if (p == localPos_) return;
     localPos_ = p;
     markDirty();
 }
 
 void GameObject::setLocalRotation(Quat r) {
     if (!allFinite(r)) return removeForNonFinite("rotation");
-    localRot_ = r.normalized();
+    r = r.normalized();
+    if (r == localRot_) return;
+    localRot_ = r;
     markDirty(false);
 }
 
@@ -191,14 +208,12 @@ void GameObject::setPosition(Vec3 p) {
         local = {ps.x != 0 ? local.x / ps.x : 0, ps.y != 0 ? local.y / ps.y : 0, ps.z != 0 ? local.z / ps.z : 0};
     }
     if (!allFinite(p) || !allFinite(local)) return removeForNonFinite("position");
-    localPos_ = local;
-    markDirty();
+    setLocalPosition(local);
 }
 
 void GameObject::setRotation(Quat r) {
     if (!allFinite(r)) return removeForNonFinite("rotation");
-    localRot_ = parent_ ? (parent_->rotation().inverse() * r).normalized() : r.normalized();
-    markDirty(false);
+    setLocalRotation(parent_ ? parent_->rotation().inverse() * r : r);
 }
 
 void GameObject::setPose(Vec3 p, Quat r) {

@@ -13,6 +13,7 @@ namespace bf {
 
 class Scene;
 class Template;
+struct TagIndex;
 
 class GameObject {
 public:
@@ -27,7 +28,8 @@ public:
     bool compareTag(std::string_view t) const { return tag_ == t; }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    // Kept up to date on every switch and reparenting: every pass asks it.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool on);
     // Marked for removal this frame; still live until the frame ends.
     bool removing() const { return removing_; }
@@ -125,15 +127,19 @@ private:
     friend struct ObjectRef;
     GameObject(Scene* scene, std::string name, uint64_t serial);
     void markDirty(bool moves = true);
+    void refreshActiveInHierarchy();
     void updateWorld() const;
     void activeChanged();
 
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
+    bool tagged_ = false;  // tag_ is not "Untagged"
+    TagIndex* tagIndex_ = nullptr;
     uint64_t serial_;
     uint32_t slot_ = 0;
     bool active_ = true;
+    bool activeInHierarchy_ = true;
     bool removing_ = false;
     bool awake_ = false;  // creation steps ran (awakeTree)
     bool gone_ = false;   // removal is taking effect
@@ -146,6 +152,7 @@ private:
     Quat localRot_;
     Vec3 localScale_ = Vec3::one();
     mutable bool worldDirty_ = true;
+    mutable bool positionUnread_ = false;
     mutable Vec3 worldPos_;
     mutable Quat worldRot_;
     mutable Vec3 worldScale_ = Vec3::one();

@@ -1,6 +1,7 @@
 #include "platform/engine/log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <unordered_set>
 
 namespace bf::log {
@@ -11,9 +12,12 @@ bool toStderr = true;
 FILE* file = nullptr;
 std::deque<std::string> capture;
 std::unordered_set<std::string> seenKeys;
+// Worker threads (the navigation bake) may report too.
+std::mutex writing;
 }  // namespace
 
 void write(Level level, std::string_view line) {
+    std::lock_guard lock(writing);
     std::string text(line);
     const char* prefix = level == Level::Error ? "error: " : (level == Level::Warning ? "warning: " : "");
     if (toStderr) std::fprintf(stderr, "%s%s\n", prefix, text.c_str());
@@ -25,7 +29,10 @@ void write(Level level, std::string_view line) {
     if (capture.size() > kCaptureLimit) capture.pop_front();
 }
 
-bool firstTime(const std::string& key) { return seenKeys.insert(key).second; }
+bool firstTime(const std::string& key) {
+    std::lock_guard lock(writing);
+    return seenKeys.insert(key).second;
+}
 
 void setStderr(bool on) { toStderr = on; }
 

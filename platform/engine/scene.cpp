@@ -13,6 +13,10 @@
 
 namespace bf {
 
+TagIndex::TagIndex() = default;
+TagIndex::~TagIndex() = default;
+TagIndex::TagIndex(TagIndex&&) noexcept = default;
+
 Scene::Scene(Engine& engine)
     : engine_(&engine), physics_(std::make_unique<PhysicsWorld>()), nav_(std::make_unique<NavWorld>()) {}
 
@@ -32,8 +36,10 @@ GameObject* Scene::create(std::string name, GameObject* parent) {
     GameObject* raw = obj.get();
     objects_.push_back(std::move(obj));
     ++liveCount_;
-    byTag_[raw->tag_].push_back(raw);
-    tagsChanged();
+    TagIndex& t = tagIndex(raw->tag_);
+    t.members.push_back(raw);
+    raw->tagIndex_ = &t;
+    tagChanged(raw);
     if (parent) raw->setParent(parent, false);
     return raw;
 }
@@ -56,30 +62,48 @@ GameObject* Scene::find(std::string_view name) const {
     return first;
 }
 
+// Looked up by every unit every frame: no string is made unless the tag is new.
+TagIndex& Scene::indexOf(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) it = byTag_.emplace(std::string(tag), TagIndex{}).first;
+    return it->second;
+}
+
+TagIndex& Scene::tagIndex(const std::string& tag) { return indexOf(tag); }
+
+void Scene::tagChanged(GameObject* o) { ++o->tagIndex_->epoch; }
+
+void Scene::subtreeChanged(GameObject* root) {
+    root->scene_->activationChanged();
+    auto walk = [](auto&& self, GameObject* o) -> void {
+        tagChanged(o);
+        for (GameObject* c : o->children_) self(self, c);
+    };
+    walk(walk, root);
+}
+
 // Every unit searches for its enemies every frame: the active members of a
 // tag are worked out once per change, not once per search.
 const std::vector<GameObject*>& Scene::activeWithTag(std::string_view tag) const {
-    TagView& v = tagViews_[std::string(tag)];
-    if (v.epoch == tagEpoch_) return v.active;
-    v.epoch = tagEpoch_;
-    v.active.clear();
-    auto it = byTag_.find(std::string(tag));
-    if (it != byTag_.end())
-        for (GameObject* o : it->second)
-            if (o && o->activeInHierarchy()) v.active.push_back(o);
-    return v.active;
+    TagIndex& t = indexOf(tag);
+    if (t.activeEpoch == t.epoch) return t.active;
+    t.activeEpoch = t.epoch;
+    t.active.clear();
+    for (GameObject* o : t.members)
+        if (o->activeInHierarchy()) t.active.push_back(o);
+    return t.active;
 }
 
 const TagGrid& Scene::tagGrid(std::string_view tag) const {
-    GridView& g = grids_[std::string(tag)];
-    if (!g.grid) g.grid = std::make_unique<TagGrid>();
-    if (g.tagEpoch != tagEpoch_ || g.moveEpoch != moveEpoch_) {
-        g.grid->build(activeWithTag(tag));
+    TagIndex& t = indexOf(tag);
+    if (!t.grid) t.grid = std::make_unique<TagGrid>();
+    if (t.gridEpoch != t.epoch || t.gridMoveEpoch != t.moveEpoch) {
+        t.grid->build(activeWithTag(tag));
         // Building reads positions, which moves nothing: the epochs still hold.
-        g.tagEpoch = tagEpoch_;
-        g.moveEpoch = moveEpoch_;
+        t.gridEpoch = t.epoch;
+        t.gridMoveEpoch = t.moveEpoch;
     }
-    return *g.grid;
+    return *t.grid;
 }
 
 void Scene::findWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
@@ -95,6 +119,12 @@ std::vector<GameObject*> Scene::findWithTag(std::string_view tag) const {
 
 size_t Scene::countWithTag(std::string_view tag) const { return activeWithTag(tag).size(); }
 
+const std::vector<Behaviour*>& Scene::behavioursOfType(std::string_view typeName) const {
+    static const std::vector<Behaviour*> none;
+    auto it = byType_.find(std::string(typeName));
+    return it == byType_.end() ? none : it->second;
+}
+
 std::vector<GameObject*> Scene::allObjects() const {
     std::vector<GameObject*> out;
     out.reserve(liveCount_);
@@ -104,18 +134,27 @@ std::vector<GameObject*> Scene::allObjects() const {
 }
 
 void Scene::onTagChanged(GameObject* o, const std::string& oldTag) {
-    tagsChanged();
-    auto& oldList = byTag_[oldTag];
-    std::erase(oldList, o);
+    TagIndex& from = tagIndex(oldTag);
+    // Usually a copy just made, so the last of its list: look from the back.
+    if (auto it = std::find(from.members.rbegin(), from.members.rend(), o); it != from.members.rend())
+        from.members.erase(std::next(it).base());
+    ++from.epoch;
     // Keep each tag list in creation order.
-    auto& list = byTag_[o->tag_];
-    auto pos = std::upper_bound(list.begin(), list.end(), o,
+    TagIndex& to = tagIndex(o->tag_);
+    auto pos = std::upper_bound(to.members.begin(), to.members.end(), o,
                                 [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
-    list.insert(pos, o);
+    to.members.insert(pos, o);
+    o->tagIndex_ = &to;
+    ++to.epoch;
 }
 
 void Scene::onBehaviourAdded(Behaviour* b) {
+    activationChanged();
     behaviours_.push_back(b);
+    updaters_.push_back(b);
+    lateUpdaters_.push_back(b);
+    guiUpdaters_.push_back(b);
+    byType_[b->typeName()].push_back(b);
     pendingStart_.push_back(b);
     GameObject& o = *b->object_;
     if (o.awake_ && o.activeInHierarchy() && !b->awoken_) {
@@ -135,6 +174,7 @@ void Scene::awakeTree(GameObject* root) {
         for (GameObject* c : o->children_) self(self, c);
     };
     collect(collect, root);
+    activationChanged();
     for (GameObject* o : order) {
         for (size_t i = 0; i < o->behaviours_.size(); ++i) {
             Behaviour* b = o->behaviours_[i].get();
@@ -220,6 +260,10 @@ bool Scene::keptAcrossLoads(const GameObject* obj) const {
 
 void Scene::runStarts() {
     if (pendingStart_.empty()) return;
+    // Waiting behaviours (on hidden objects, switched off) can only start
+    // after some behaviour, object or switch changed.
+    if (startsCheckedAt_ == activationEpoch_) return;
+    startsCheckedAt_ = activationEpoch_;
     // Starting may add behaviours (spawns); those wait for the next frame.
     std::vector<Behaviour*> batch;
     batch.swap(pendingStart_);
@@ -235,29 +279,31 @@ void Scene::runStarts() {
     }
 }
 
+void Scene::runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)()) {
+    size_t n = list.size();
+    bool quiet = false;
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (b->started_ && b->enabled_ && b->object_->activeInHierarchy()) {
+            (b->*step)();
+            quiet = quiet || (b->quiet_ & quietBit);
+        }
+    }
+    if (quiet) std::erase_if(list, [quietBit](Behaviour* b) { return (b->quiet_ & quietBit) != 0; });
+}
+
+void Scene::addUpdatePrepass(const std::string& key, std::function<void()> fn) {
+    for (auto& [k, f] : prepasses_)
+        if (k == key) return;
+    prepasses_.emplace_back(key, std::move(fn));
+}
+
 void Scene::runUpdates() {
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->update();
-    }
+    for (size_t i = 0; i < prepasses_.size(); ++i) prepasses_[i].second();
+    runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update);
 }
-
-void Scene::runLateUpdates() {
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->lateUpdate();
-    }
-}
-
-void Scene::runGui() {
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->object_->activeInHierarchy()) b->onGUI();
-    }
-}
+void Scene::runLateUpdates() { runPass(lateUpdaters_, Behaviour::kQuietLate, &Behaviour::lateUpdate); }
+void Scene::runGui() { runPass(guiUpdaters_, Behaviour::kQuietGui, &Behaviour::onGUI); }
 
 void Scene::flushRemovals() {
     if (removals_.empty()) return;
@@ -288,14 +334,21 @@ void Scene::flushRemovals() {
     }
     auto goneBehaviour = [](Behaviour* b) { return b->object_->gone_; };
     std::erase_if(behaviours_, goneBehaviour);
+    std::erase_if(updaters_, goneBehaviour);
+    std::erase_if(lateUpdaters_, goneBehaviour);
+    std::erase_if(guiUpdaters_, goneBehaviour);
+    for (auto& [type, list] : byType_) std::erase_if(list, goneBehaviour);
     std::erase_if(pendingStart_, goneBehaviour);
-    for (GameObject* o : dead) {
-        auto it = byTag_.find(o->tag_);
-        if (it != byTag_.end()) std::erase_if(it->second, [](GameObject* g) { return g->gone_; });
+    std::vector<TagIndex*> touched;
+    for (GameObject* o : dead) touched.push_back(o->tagIndex_);
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (TagIndex* t : touched) {
+        std::erase_if(t->members, [](GameObject* g) { return g->gone_; });
+        ++t->epoch;
     }
     std::erase_if(kept_, [](GameObject* g) { return g->gone_; });
     liveCount_ -= dead.size();
-    tagsChanged();
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->gone_; });
 }
 
@@ -312,10 +365,15 @@ std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
     for (GameObject* o : trees) {
         for (auto& b : o->behaviours_) {
             std::erase(behaviours_, b.get());
+            std::erase(updaters_, b.get());
+            std::erase(lateUpdaters_, b.get());
+            std::erase(guiUpdaters_, b.get());
+            std::erase(byType_[b->typeName()], b.get());
             std::erase(pendingStart_, b.get());
         }
-        std::erase(byTag_[o->tag_], o);
-        tagsChanged();
+        std::erase(o->tagIndex_->members, o);
+        tagChanged(o);
+        o->tagIndex_ = nullptr;
         for (auto& slot : objects_)
             if (slot.get() == o) {
                 out.push_back(std::move(slot));
@@ -329,16 +387,23 @@ std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
 }
 
 void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
+    activationChanged();
     for (auto& o : kept) {
         GameObject* raw = o.get();
         raw->scene_ = this;
         raw->serial_ = nextSerial_++;
         objects_.push_back(std::move(o));
         ++liveCount_;
-        byTag_[raw->tag_].push_back(raw);
-    tagsChanged();
+        TagIndex& t = tagIndex(raw->tag_);
+        t.members.push_back(raw);
+        raw->tagIndex_ = &t;
+        tagChanged(raw);
         for (auto& b : raw->behaviours_) {
             behaviours_.push_back(b.get());
+            if (!(b->quiet_ & Behaviour::kQuietUpdate)) updaters_.push_back(b.get());
+            if (!(b->quiet_ & Behaviour::kQuietLate)) lateUpdaters_.push_back(b.get());
+            if (!(b->quiet_ & Behaviour::kQuietGui)) guiUpdaters_.push_back(b.get());
+            byType_[b->typeName()].push_back(b.get());
             if (!b->started_) pendingStart_.push_back(b.get());
         }
         if (!raw->parent_) kept_.push_back(raw);

@@ -1,6 +1,7 @@
 #pragma once
 // The scene: owns every scene object, finds them by name and by tag, makes
 // copies of templates and runs the steps of the frame (see behaviour.h).
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -19,6 +20,21 @@ class Template;
 class PhysicsWorld;
 class NavWorld;
 class TagGrid;
+
+// What the scene knows about one tag: its objects in creation order, the
+// active ones and their grid, cached until the epochs move on.
+struct TagIndex {
+    std::vector<GameObject*> members;
+    uint64_t epoch = 1;      // membership or activity changed
+    uint64_t moveEpoch = 1;  // a member (or a child of one) moved
+    uint64_t activeEpoch = 0;
+    std::vector<GameObject*> active;
+    uint64_t gridEpoch = 0, gridMoveEpoch = 0;
+    std::unique_ptr<TagGrid> grid;
+    TagIndex();
+    ~TagIndex();
+    TagIndex(TagIndex&&) noexcept;
+};
 
 class Scene {
 public:
@@ -44,6 +60,9 @@ public:
     // The same objects on a ground grid for nearest searches, rebuilt when
     // one of them moved or the set changed.
     const TagGrid& tagGrid(std::string_view tag) const;
+    // The behaviours of one type (by type name), switched on or not, in
+    // attach order: for passes that want a few kinds out of a large scene.
+    const std::vector<Behaviour*>& behavioursOfType(std::string_view typeName) const;
     // Every object, active or not, in creation order.
     std::vector<GameObject*> allObjects() const;
     size_t objectCount() const { return liveCount_; }
@@ -68,6 +87,10 @@ public:
     // Creation steps of a freshly built tree (loader and spawns call this).
     void awakeTree(GameObject* root);
 
+    // Runs at the beginning of every per-frame pass, once per key: work that
+    // many behaviours of a kind can do together before their steps.
+    void addUpdatePrepass(const std::string& key, std::function<void()> fn);
+
     // Frame steps, called by the engine in this order.
     void runStarts();
     void runUpdates();
@@ -88,13 +111,18 @@ private:
     friend class Behaviour;
     GameObject* finishSpawn(GameObject* root, const Template* t);
     void onTagChanged(GameObject* o, const std::string& oldTag);
-    // Anything that can change what a tag search returns (tags, activity,
-    // parents, creation, removal) bumps this; searches are cached per tag.
-    void tagsChanged() { ++tagEpoch_; }
+    TagIndex& tagIndex(const std::string& tag);
+    // Anything that can change what a search for the tag returns (tags,
+    // activity, parents, creation, removal) bumps that tag's epoch; the
+    // searches are cached per tag.
+    static void tagChanged(GameObject* o);
+    static void subtreeChanged(GameObject* root);  // every tag in the tree
     const std::vector<GameObject*>& activeWithTag(std::string_view tag) const;
-    void positionsChanged() { ++moveEpoch_; }
 
     void onBehaviourAdded(Behaviour* b);
+    // Something may now start that could not before (see runStarts).
+    void activationChanged() { ++activationEpoch_; }
+    void runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)());
 
     Engine* engine_;
     Scheduler scheduler_;
@@ -104,21 +132,20 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null where removed
     size_t liveCount_ = 0;
     uint64_t nextSerial_ = 1;
-    std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
-    struct TagView {
-        uint64_t epoch = ~0ull;
-        std::vector<GameObject*> active;
+    // Node-based, so that objects can keep a pointer to their tag's index.
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    mutable std::unordered_map<std::string, TagView> tagViews_;
-    uint64_t tagEpoch_ = 0;
-    struct GridView {
-        uint64_t tagEpoch = ~0ull, moveEpoch = ~0ull;
-        std::unique_ptr<TagGrid> grid;
-    };
-    mutable std::unordered_map<std::string, GridView> grids_;
-    uint64_t moveEpoch_ = 0;
+    TagIndex& indexOf(std::string_view tag) const;
+    mutable std::unordered_map<std::string, TagIndex, TagHash, std::equal_to<>> byTag_;
     std::vector<Behaviour*> behaviours_;      // attach order; null where removed
+    std::unordered_map<std::string, std::vector<Behaviour*>> byType_;
+    // Those whose per-frame, late and GUI steps may do something.
+    std::vector<Behaviour*> updaters_, lateUpdaters_, guiUpdaters_;
     std::vector<Behaviour*> pendingStart_;
+    std::vector<std::pair<std::string, std::function<void()>>> prepasses_;
+    uint64_t activationEpoch_ = 1, startsCheckedAt_ = 0;
     std::vector<GameObject*> removals_;
     std::vector<GameObject*> kept_;
     std::map<std::string, int> spawned_, removed_;

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/nav/nav_agent.h"
@@ -525,12 +527,34 @@ bool NavWorld::bake(Scene& scene) {
         return false;
     }
     m.bakedObstacles = m.currentObstacles(settings);
-    int built = 0;
-    for (int tz = 0; tz < m.grid.tilesZ; ++tz)
-        for (int tx = 0; tx < m.grid.tilesX; ++tx) built += m.buildTileAt(settings, tx, tz) ? 1 : 0;
+    // Tiles are built apart on the engine's threads and added in one order,
+    // so the mesh is the same whatever the number of threads.
+    struct TileData {
+        unsigned char* bytes = nullptr;
+        int size = 0;
+    };
+    const int across = m.grid.tilesX;
+    std::vector<TileData> built(static_cast<size_t>(m.grid.tilesX * m.grid.tilesZ));
+    scene.engine().jobs().forEach(built.size(), 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int tx = static_cast<int>(i) % across, tz = static_cast<int>(i) / across;
+            built[i].bytes = buildTile(m.ground, m.bakedObstacles, settings, m.grid, tx, tz, built[i].size);
+        }
+    });
+    int added = 0;
+    for (size_t i = 0; i < built.size(); ++i) {
+        if (!built[i].bytes) continue;
+        if (dtStatusFailed(m.mesh->addTile(built[i].bytes, built[i].size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(built[i].bytes);
+            log::error("navigation bake: tile {},{} could not be added", static_cast<int>(i) % across,
+                       static_cast<int>(i) / across);
+            continue;
+        }
+        ++added;
+    }
     m.query = dtAllocNavMeshQuery();
-    if (built == 0 || !m.query || dtStatusFailed(m.query->init(m.mesh, kQueryNodes))) {
-        if (built == 0) log::warning("navigation bake: the ground has no walkable area");
+    if (added == 0 || !m.query || dtStatusFailed(m.query->init(m.mesh, kQueryNodes))) {
+        if (added == 0) log::warning("navigation bake: the ground has no walkable area");
         m.freeMesh();
         return false;
     }
@@ -540,7 +564,7 @@ bool NavWorld::bake(Scene& scene) {
         if (a->activeAndEnabled() && m.crowd) m.place(*a, a->gameObject().position(), kPlaceExtents);
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    log::info("navigation mesh baked: {} tiles, {} obstacles, {} ms", built, m.bakedObstacles.size(), ms);
+    log::info("navigation mesh baked: {} tiles, {} obstacles, {} ms", added, m.bakedObstacles.size(), ms);
     return true;
 }
 

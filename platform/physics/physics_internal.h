@@ -68,6 +68,9 @@ struct Proxy {
     bool builtTrigger = false;
     bool solid = false;
     btTransform swept;             // pose at the last trigger test
+    // The box the broadphase holds: the shape's, grown (see placeProxy).
+    btVector3 heldMin, heldMax;
+    bool held = false;
 };
 
 struct Body {

@@ -181,11 +181,40 @@ void PhysicsWorld::setGravity(Vec3 g) {
     impl_->gravity = g;
 }
 
+// A proxy's box in the broadphase is its shape's box grown by this much, and
+// handed over again only once the shape leaves it: a unit shuffling about
+// touches the broadphase every few seconds, not every step. Ray casts and
+// contacts test the shape itself at its current pose, so they see the same.
+static constexpr btScalar kProxySlack = 0.5f;
+
 void PhysicsWorld::Impl::placeProxy(Proxy& p, Vec3 pos, Quat rot) {
     p.pos = pos;
     p.rot = rot;
     p.co.setWorldTransform(btTransform(toBt(rot), toBt(pos + rot * p.build.offset)));
-    if (p.co.getBroadphaseHandle()) world.updateSingleAabb(&p.co);
+    btBroadphaseProxy* handle = p.co.getBroadphaseHandle();
+    if (!handle) {
+        p.held = false;
+        return;
+    }
+    btVector3 lo, hi;
+    p.co.getCollisionShape()->getAabb(p.co.getWorldTransform(), lo, hi);
+    // What Bullet itself adds for its contact thresholds.
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    if (p.held && p.heldMin.x() <= lo.x() && p.heldMin.y() <= lo.y() && p.heldMin.z() <= lo.z() &&
+        hi.x() <= p.heldMax.x() && hi.y() <= p.heldMax.y() && hi.z() <= p.heldMax.z())
+        return;
+    if (!((hi - lo).length2() < btScalar(1e12))) {
+        world.updateSingleAabb(&p.co);  // Bullet reports and handles a runaway box
+        p.held = false;
+        return;
+    }
+    const btVector3 slack(kProxySlack, kProxySlack, kProxySlack);
+    p.heldMin = lo - slack;
+    p.heldMax = hi + slack;
+    p.held = true;
+    world.getBroadphase()->setAabb(handle, p.heldMin, p.heldMax, world.getDispatcher());
 }
 
 static bool hasBody(const GameObject& o, const PhysicsWorld* w) {

@@ -93,8 +93,15 @@ GameObject* hitIn(const std::vector<UiElement>& order, Vec2 p) {
 }  // namespace
 
 std::vector<UiElement> EventSystem::drawOrder(Scene& scene) {
+    // The scene's canvases in creation order of their objects, each object
+    // once with its first canvas: a battle has thousands of objects and a
+    // handful of canvases.
+    std::vector<GameObject*> holders;
+    for (Behaviour* b : scene.behavioursOfType(Canvas::kTypeName)) holders.push_back(&b->gameObject());
+    std::sort(holders.begin(), holders.end(), [](GameObject* a, GameObject* b) { return a->serial() < b->serial(); });
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     std::vector<std::pair<Canvas*, GameObject*>> canvases;
-    for (GameObject* o : scene.allObjects()) {
+    for (GameObject* o : holders) {
         Canvas* c = o->get<Canvas>();
         if (!c || !c->enabled() || !o->activeInHierarchy()) continue;
         bool nested = false;

@@ -11,34 +11,62 @@
 namespace bf {
 namespace {
 
+// Layouts: clusters with exact duplicates (ties and near ties), and two
+// armies far apart with queries in the gap, among the other army and off
+// the field (the far search goes block by block).
+struct Layout {
+    const char* name;
+    int count;
+    Vec3 (*place)(Random&, int);
+    Vec3 (*query)(Random&);
+};
+
+const Layout kLayouts[] = {
+    {"clusters", 400,
+     [](Random& r, int i) {
+         float x = static_cast<float>(r.rangeInt(0, 40)) * (i % 3 == 0 ? 1.0f : 0.37f) - 10;
+         float z = static_cast<float>(r.rangeInt(0, 40)) * 0.5f - 60;
+         return Vec3{x, static_cast<float>(r.rangeInt(0, 3)), z};
+     },
+     [](Random& r) { return Vec3{r.range(-30.0f, 30.0f), 0, r.range(-80.0f, 0.0f)}; }},
+    {"far armies", 3000,
+     [](Random& r, int i) {
+         // Rows of a block 300 m wide; a few stragglers far out to the side.
+         float x = static_cast<float>(i % 150) * 2.0f - 150 + (i % 97 == 0 ? 400.0f : 0.0f);
+         float z = 120.0f + static_cast<float>(i / 150) * 2.0f;
+         return Vec3{x, r.range(0.0f, 0.5f), z};
+     },
+     [](Random& r) { return Vec3{r.range(-600.0f, 600.0f), 0, r.range(-300.0f, 200.0f)}; }},
+};
+
 TEST(TagGrid, MatchesAScanInSceneOrder) {
-    test::World w;
-    Random rng(7);
-    std::vector<GameObject*> objs;
-    for (int i = 0; i < 400; ++i) {
-        // Clusters with exact duplicates, so ties and near ties happen.
-        float x = static_cast<float>(rng.rangeInt(0, 40)) * (i % 3 == 0 ? 1.0f : 0.37f) - 10;
-        float z = static_cast<float>(rng.rangeInt(0, 40)) * 0.5f - 60;
-        GameObject* o = w.object("u", {x, static_cast<float>(rng.rangeInt(0, 3)), z});
-        o->setTag("Enemy");
-        objs.push_back(o);
-    }
-    for (int q = 0; q < 300; ++q) {
-        Vec3 p{static_cast<float>(rng.range(-30.0f, 30.0f)), 0, static_cast<float>(rng.range(-80.0f, 0.0f))};
-        if (q % 10 == 0) p = objs[static_cast<size_t>(q)]->position();  // on top of one
-        const TagGrid& g = w.scene().tagGrid("Enemy");
-        int scanFirst = -1, scanNearest = -1;
-        float best = std::numeric_limits<float>::infinity();
-        for (size_t i = 0; i < objs.size(); ++i) {
-            float d = distance(p, objs[i]->position());
-            if (scanFirst < 0 && d <= 2.0f) scanFirst = static_cast<int>(i);
-            if (d < best) {
-                best = d;
-                scanNearest = static_cast<int>(i);
-            }
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        test::World w;
+        Random rng(7);
+        std::vector<GameObject*> objs;
+        for (int i = 0; i < layout.count; ++i) {
+            GameObject* o = w.object("u", layout.place(rng, i));
+            o->setTag("Enemy");
+            objs.push_back(o);
         }
-        ASSERT_EQ(g.firstWithin(p, 2.0f), scanFirst) << q;
-        ASSERT_EQ(g.nearest(p), scanNearest) << q;
+        for (int q = 0; q < 300; ++q) {
+            Vec3 p = layout.query(rng);
+            if (q % 10 == 0) p = objs[static_cast<size_t>(q)]->position();  // on top of one
+            const TagGrid& g = w.scene().tagGrid("Enemy");
+            int scanFirst = -1, scanNearest = -1;
+            float best = std::numeric_limits<float>::infinity();
+            for (size_t i = 0; i < objs.size(); ++i) {
+                float d = distance(p, objs[i]->position());
+                if (scanFirst < 0 && d <= 2.0f) scanFirst = static_cast<int>(i);
+                if (d < best) {
+                    best = d;
+                    scanNearest = static_cast<int>(i);
+                }
+            }
+            ASSERT_EQ(g.firstWithin(p, 2.0f), scanFirst) << q;
+            ASSERT_EQ(g.nearest(p), scanNearest) << q;
+        }
     }
 }
 

@@ -122,6 +122,23 @@ TEST_F(RaycastTest, FollowsObjectsAndTheirSwitches) {
     EXPECT_EQ(hit.object->name(), "Wall");
 }
 
+// Small steps, each well inside the slack the broadphase is given: the ray
+// still meets the shape where it stands now, not where it was.
+TEST_F(RaycastTest, CreepingShapeIsHitWhereItIsNow) {
+    RaycastHit hit;
+    GameObject& t = target->gameObject();
+    ASSERT_TRUE(physics().raycast({1.8f, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name(), "Wall");
+    for (int i = 1; i <= 9; ++i) {  // 0.9 in all: beyond the slack
+        t.setPosition({0.1f * static_cast<float>(i), 0, 12});
+        world.step();
+    }
+    ASSERT_TRUE(physics().raycast({1.8f, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, target) << "the shape's new edge";
+    ASSERT_TRUE(physics().raycast({-0.85f, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name(), "Wall") << "where its old edge was";
+}
+
 TEST_F(RaycastTest, BadRaysMissWithoutHarm) {
     RaycastHit hit;
     EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 0}, hit));

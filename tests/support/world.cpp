@@ -14,6 +14,10 @@ namespace bf::test {
 std::string World::tempDir() {
     static std::string dir = [] {
         auto d = std::filesystem::temp_directory_path() / ("bannerfall-test-" + std::to_string(getpid()));
+        // A folder left by an earlier process with the same id would hand its
+        // stores to this one's tests.
+        std::error_code ignored;
+        std::filesystem::remove_all(d, ignored);
         std::filesystem::create_directories(d);
         return d.string();
     }();
