@@ -21,7 +21,11 @@ void CamController::declareValues() {
     values::declare("CamController.clampAngle", clampAngle, 0.0f);
 }
 
-void CamController::fields(Fields& f) { f.field("multiplayer", multiplayer); }
+void CamController::fields(Fields& f) {
+    f.field("multiplayer", multiplayer);
+    f.field("minHeight", minHeight);
+    f.field("maxHeight", maxHeight);
+}
 
 void CamController::start() {
     // Read relative to the parent, each in 0..360; nothing is applied until
@@ -47,7 +51,25 @@ void CamController::PcCamera() {
     if (in.key("w")) cam.translate({0, movespeed * t, 0});
     if (in.key("s")) cam.translate({0, -movespeed * t, 0});
     if (in.button(PointerButton::Middle)) rotateCamera(in.axis("Mouse X"), -in.axis("Mouse Y"));
+    keepHeight(cam.position());
+    const Vec3 beforeZoom = cam.position();
     cam.translate({0, 0, in.axis("Mouse ScrollWheel") * t * zoomSpeed});
+    keepHeight(beforeZoom);
+}
+
+// Outside the height band, the move is cut short where it crosses the band's
+// edge, so a zoom stops on its line of sight instead of sliding sideways.
+void CamController::keepHeight(Vec3 from) {
+    GameObject& cam = gameObject();
+    Vec3 to = cam.position();
+    const float limit = to.y < minHeight ? minHeight : to.y > maxHeight ? maxHeight : to.y;
+    if (limit == to.y) return;
+    const float dy = to.y - from.y;
+    const bool fromInside = from.y >= minHeight && from.y <= maxHeight;
+    const float share = fromInside && dy != 0 ? (limit - from.y) / dy : 1;
+    Vec3 p = from + (to - from) * share;
+    p.y = limit;
+    cam.setPosition(p);
 }
 
 void CamController::rotateCamera(float mouseX, float mouseY) {
