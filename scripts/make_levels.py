@@ -42,7 +42,7 @@ CAMPAIGN = [
     ("the coven", "Wizards raise skeletons as they come.\nKill them before their dead swarm you.",
      "woods", ["Enemy coven", "Enemy war band", "Enemy raiders", "Enemy spear line"]),
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
-     "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders"]),
+     "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
     ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
      "cover", ["Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
@@ -58,11 +58,11 @@ CAMPAIGN = [
     ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
      "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
-     "kings_wall", ["Enemy host", "Enemy shield wall", "Enemy musket line", "Enemy raiders"]),
+     "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
-     "dark_wood", ["Enemy host", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
+     "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
     ("the final siege", "Two castles in a walled yard, waves from three\nsides. Everything you have learnt, at once.",
-     "siege", ["Enemy host", "Enemy host", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
+     "siege", ["Enemy host", "Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
                "Enemy coven"]),
 ]
 
@@ -73,8 +73,10 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
                "Enemy musket line": 360, "Enemy host": 590}
 
 
-# Layouts that favour the enemy (flank spawns, yards) get fewer waves, open ones more.
-LAYOUT_PRESSURE = {"yard3": 0.8, "flanks": 0.55, "dusk": 0.6, "woods": 1.3, "mill": 1.4, "cover": 1.3, "valley": 1.2}
+# Per level, a factor on the waves' worth, set from scripts/balance: fields that
+# favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
+# where one troop type would win alone get more.
+PRESSURE = [1.0, 1.0, 1.0, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.4, 1.3, 0.6, 0.9, 0.75, 0.75, 0.9, 0.5, 0.55, 0.6]
 
 
 class Layout:
@@ -195,7 +197,7 @@ def layout(kind, rng):
         L.keeps = [[-14, 0, 40], [14, 0, 40]]
         L.yard([0, 0, 40], 30, 16, [-16, 0, 16])
         L.walls += [(-34, -2, 24, 0, "river"), (34, -2, 24, 0, "river")]
-        L.spawns = [[-40, 0, 34], [40, 0, 34], [-54, 0, -24], [54, 0, -24]]
+        L.spawns = [[-40, 0, 34], [40, 0, 34], [-54, 0, 18], [54, 0, 18]]
     else:
         raise ValueError(f"unknown layout {kind}")
     return L
@@ -209,16 +211,16 @@ class Level:
         self.rng = random.Random(1000 + n)
         self.layout = layout(kind, self.rng)
         # The enemy grows faster than the player's purse: the waves' worth climbs
-        # from half the start gold to one and a half times it, and the castles grow tenfold, so
+        # from half the start gold to one and a half times it, and the castles grow twelvefold, so
         # the battles grow longer and the waves keep coming through them.
         self.start_gold = 800 + 40 * (n - 1)
-        self.home_lives = 2000 + 100 * (n - 1)  # longer battles: the player's castle must last them
-        strength = 1700 + 750 * (n - 1)  # all the enemy's castles and gates together
+        self.home_lives = 2000 + 150 * (n - 1)  # longer battles: the player's castle must last them
+        strength = 1700 + 1000 * (n - 1)  # all the enemy's castles and gates together
         gates, keeps = len(self.layout.gates), len(self.layout.keeps)
         self.gate_lives = round(0.25 * strength / gates / 10) * 10 if gates else 0
         self.castle_lives = round((strength - gates * self.gate_lives) / keeps / 10) * 10
         self.enemies = waves
-        worth = self.start_gold * (0.5 + 0.05 * (n - 1)) * LAYOUT_PRESSURE.get(kind, 1.0)
+        worth = self.start_gold * (0.5 + 0.05 * (n - 1)) * PRESSURE[n - 1]
         self.ene_count = max(3, round(worth / (sum(GROUP_WORTH[w] for w in waves) / len(waves))))
         rhythm = 8 + 0.75 * (n - 1)  # seconds from one release to the next
         self.start_wait = 3
@@ -415,8 +417,8 @@ def touch_stand_ins():
 
 def manager():
     troops = [("Knight soldier", 50, "soldier icon"), ("Knight spearman", 90, "spear icon"),
-              ("Knight archer", 70, "archer icon"), ("Knight gunner", 120, "gunner icon"),
-              ("Knight wizard", 160, "wizard icon")]
+              ("Knight archer", 80, "archer icon"), ("Knight gunner", 120, "gunner icon"),
+              ("Knight wizard", 150, "wizard icon")]
     return obj("Manager",
                {"type": "CharacterManager", "startGold": LEVEL.start_gold,
                 "troops": [{"deployableTroops": t, "troopCosts": c, "buttonImage": i} for t, c, i in troops],
