@@ -61,7 +61,7 @@ CAMPAIGN = [
      "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
-    ("the final siege", "Two castles in a walled yard, waves from three\nsides. Everything you have learnt, at once.",
+    ("the final siege", "Two castles in a walled yard; every kind of\nwave sallies from its gates. Everything at once.",
      "siege", ["Enemy host", "Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
                "Enemy coven"]),
 ]
@@ -76,7 +76,7 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 1.0, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.4, 1.3, 0.6, 0.9, 0.75, 0.75, 0.9, 0.5, 0.55, 0.6]
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.5, 1.3, 0.5, 0.75, 0.9, 0.75, 0.9, 0.5, 0.55, 0.5]
 
 
 class Layout:
@@ -197,7 +197,7 @@ def layout(kind, rng):
         L.keeps = [[-14, 0, 40], [14, 0, 40]]
         L.yard([0, 0, 40], 30, 16, [-16, 0, 16])
         L.walls += [(-34, -2, 24, 0, "river"), (34, -2, 24, 0, "river")]
-        L.spawns = [[-40, 0, 34], [40, 0, 34], [-54, 0, 18], [54, 0, 18]]
+        L.spawns = [[-24, 0, 14], [24, 0, 14], [0, 0, 12]]
     else:
         raise ValueError(f"unknown layout {kind}")
     return L
@@ -211,8 +211,9 @@ class Level:
         self.rng = random.Random(1000 + n)
         self.layout = layout(kind, self.rng)
         # The enemy grows faster than the player's purse: the waves' worth climbs
-        # from half the start gold to one and a half times it, and the castles grow twelvefold, so
-        # the battles grow longer and the waves keep coming through them.
+        # from half the start gold to one and a half times it (times the level's
+        # pressure), the castles grow twelvefold, so the battles grow longer, and
+        # the waves come further apart, so that they keep coming through them.
         self.start_gold = 800 + 40 * (n - 1)
         self.home_lives = 2000 + 150 * (n - 1)  # longer battles: the player's castle must last them
         strength = 1700 + 1000 * (n - 1)  # all the enemy's castles and gates together
