@@ -12,6 +12,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_list.h"
+#include "platform/engine/url_opener.h"
 #include "shared/game.h"
 #if BF_HAVE_WINDOW
 #include "platform/sdl/window_backend.h"
@@ -53,6 +54,7 @@ int runApp(int argc, char** argv) {
     }
 
     EngineConfig config;
+    if (!o.assets.empty()) config.assetsDir = o.assets;
     config.prefsPath = o.prefs;
     config.seed = o.seed;
     config.adsEnabled = !o.noAds;
@@ -76,6 +78,12 @@ int runApp(int argc, char** argv) {
 #endif
     }
     const bool windowed = engine.backend().windowed();
+    // Headless runs (tests, the simulator) never start a browser or a mail program.
+    if (!windowed)
+        setUrlLauncher([](const std::vector<std::string>& argv) {
+            log::info("headless run: not opening {}", argv.back());
+            return true;
+        });
 
     int index = startScene(o, engine.scenes());
     if (!engine.scenes().has(index)) {
@@ -93,6 +101,7 @@ int runApp(int argc, char** argv) {
 
     long frames = 0;
     double elapsed = 0;
+    StateTrace trace;
     auto last = std::chrono::steady_clock::now();
     while (!engine.quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
@@ -110,6 +119,7 @@ int runApp(int argc, char** argv) {
         engine.frame(dt);
         engine.backend().present(engine);
         ++frames;
+        if (!o.report.empty()) trace.afterFrame(engine, frames);
         // Fixed-time runs count whole frames, so long runs do not drift.
         elapsed = fixedDt > 0 ? static_cast<double>(frames) * fixedDt : elapsed + dt;
     }
@@ -122,7 +132,7 @@ int runApp(int argc, char** argv) {
     }
     if (!o.report.empty()) {
         std::ofstream out(o.report);
-        out << runReport(engine, frames, elapsed).dump(2) << "\n";
+        out << reportText(runReport(engine, frames, elapsed, &trace)) << "\n";
         if (!out) {
             std::cerr << "bannerfall: cannot write the report " << o.report << "\n";
             code = 1;

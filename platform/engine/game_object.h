@@ -47,6 +47,8 @@ public:
     GameObject* findInChildren(std::string_view name) const;  // depth first, self excluded
     void setParent(GameObject* p, bool keepWorldPose = true);
     bool isDescendantOf(const GameObject* o) const;
+    // Moves it behind its siblings: drawn over them, hit before them.
+    void setAsLastSibling();
 
     // Transform, local to the parent.
     Vec3 localPosition() const { return localPos_; }
@@ -109,6 +111,11 @@ public:
         for (GameObject* c : children_)
             if (includeInactive || c->activeSelf()) c->getAllInChildren<T>(out, includeInactive);
     }
+    // A position, rotation, scale, velocity or strength of this object went
+    // non-finite: it is removed with one warning, keeping its last good pose
+    // until then, so that no search, ray or agent ever measures against it.
+    void removeForNonFinite(const char* what);
+
     // Calls the named operation on every behaviour that declares it.
     bool sendMessage(const std::string& op, const OpArg& arg);
     bool sendMessage(const std::string& op);

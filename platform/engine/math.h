@@ -8,6 +8,9 @@ namespace bf {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
+// How far from the origin (on each axis) data may place anything: the field
+// is a few hundred metres, and floats keep centimetres well beyond this.
+constexpr float kWorldLimit = 10000.0f;
 
 struct Vec2 {
     float x = 0, y = 0;
@@ -69,6 +72,9 @@ struct Quat {
 };
 
 // Colour (red, green, blue, alpha), each 0..1.
+inline bool allFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool allFinite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     constexpr Color() = default;
