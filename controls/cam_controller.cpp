@@ -1,5 +1,7 @@
 #include "controls/cam_controller.h"
 
+#include <cmath>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -46,28 +48,33 @@ void CamController::PcCamera() {
     const Input& in = engine().input();
     const float t = engine().time().deltaTime;
     GameObject& cam = gameObject();
+    const Vec3 start = cam.position();
     if (in.key("a")) cam.translate({-movespeed * t, 0, 0});
     if (in.key("d")) cam.translate({movespeed * t, 0, 0});
     if (in.key("w")) cam.translate({0, movespeed * t, 0});
     if (in.key("s")) cam.translate({0, -movespeed * t, 0});
     if (in.button(PointerButton::Middle)) rotateCamera(in.axis("Mouse X"), -in.axis("Mouse Y"));
-    keepHeight(cam.position());
+    keepHeight(start);
     const Vec3 beforeZoom = cam.position();
     cam.translate({0, 0, in.axis("Mouse ScrollWheel") * t * zoomSpeed});
     keepHeight(beforeZoom);
 }
 
-// Outside the height band, the move is cut short where it crosses the band's
-// edge, so a zoom stops on its line of sight instead of sliding sideways.
+// A move that would leave the height band is cut short where it crosses the
+// band's edge, so a zoom stops on its line of sight instead of sliding
+// sideways. A camera placed outside the band is left there; it may only move
+// toward the band.
 void CamController::keepHeight(Vec3 from) {
     GameObject& cam = gameObject();
-    Vec3 to = cam.position();
+    const Vec3 to = cam.position();
     const float limit = to.y < minHeight ? minHeight : to.y > maxHeight ? maxHeight : to.y;
     if (limit == to.y) return;
-    const float dy = to.y - from.y;
     const bool fromInside = from.y >= minHeight && from.y <= maxHeight;
-    const float share = fromInside && dy != 0 ? (limit - from.y) / dy : 1;
-    Vec3 p = from + (to - from) * share;
+    if (!fromInside) {
+        if (std::abs(to.y - limit) > std::abs(from.y - limit)) cam.setPosition(from);
+        return;
+    }
+    Vec3 p = from + (to - from) * ((limit - from.y) / (to.y - from.y));
     p.y = limit;
     cam.setPosition(p);
 }

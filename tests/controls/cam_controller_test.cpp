@@ -99,6 +99,21 @@ TEST_F(CamControllerTest, ZoomAndPanStopAtTheHeightBandOnTheirLine) {
     EXPECT_FLOAT_EQ(cam->position().y, 20);
 }
 
+TEST_F(CamControllerTest, ACameraPlacedAboveTheBandStaysAndMayOnlyComeDown) {
+    auto* c = camera({0, 30, 0}, {45, 0, 0});
+    c->maxHeight = 20;
+    w.step(3, kDt);
+    expectNear(cam->position(), {0, 30, 0});
+    in().addScroll(-5);  // away from the band: refused
+    w.step(1, kDt);
+    in().beginFrame();
+    expectNear(cam->position(), {0, 30, 0});
+    in().addScroll(5);  // toward it: allowed
+    w.step(1, kDt);
+    in().beginFrame();
+    EXPECT_LT(cam->position().y, 30);
+}
+
 TEST_F(CamControllerTest, WithNoSettingsNothingMovesAndTheFirstTurnLevelsThePitch) {
     CamController::movespeed = CamController::zoomSpeed = CamController::mouseSensitivity =
         CamController::clampAngle = 0;
