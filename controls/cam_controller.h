@@ -26,7 +26,7 @@ public:
     // The height band the camera keeps while panning and zooming: never into
     // the ground, never so high that the troops are specks.
     float minHeight = 4;
-    float maxHeight = 140;
+    float maxHeight = 160;
     float rotationY = 0;  // yaw, degrees
     float rotationX = 0;  // pitch, degrees
 

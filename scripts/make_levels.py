@@ -76,7 +76,7 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.5, 1.3, 0.5, 0.75, 0.9, 0.75, 0.9, 0.5, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.7, 1.3, 0.5, 0.9, 0.9, 0.75, 0.9, 0.5, 0.55, 0.5]
 
 
 class Layout:
@@ -486,8 +486,8 @@ def camera_placement(home, keeps, fov=55.0):
                 if hidden > 10:
                     continue
                 far = screen(pitch, back, height, span + 4, 11)   # the far keep's roof
-                near = screen(pitch, back, height, -5, 0)         # the foot of the player's castle
-                err = (far - 0.15) ** 2 + (near - 0.82) ** 2
+                near = screen(pitch, back, height, -5, 0)  # the foot of the player's castle, above the hint
+                err = (far - 0.15) ** 2 + (near - 0.74) ** 2
                 if best is None or err < best[0]:
                     best = (err, pitch, back, height)
     _, pitch, back, height = best

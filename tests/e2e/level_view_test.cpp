@@ -20,7 +20,7 @@ namespace {
 TEST(LevelView, BothCastlesStartInViewAndClearOfTheHud) {
     test::World w;
     const char* hud[] = {"Top bar", "Amount of units label", "Character panel", "Play", "Reset button",
-                         "Show/hide units holder", "Character selection button", "Bomb button"};
+                         "Show/hide units holder", "Character selection button", "Bomb button", "Deploy box"};
     for (int index = SceneList::kFirstLevel; index <= SceneList::kLastLevel; ++index) {
         SCOPED_TRACE("level " + std::to_string(index - 2));
         ASSERT_TRUE(w.engine().loadSceneNow(index));
