@@ -54,6 +54,7 @@ json runReport(Engine& engine, long frames, double seconds, const StateTrace* tr
     r["frames"] = frames;
     r["seconds"] = seconds;
     r["time_scale"] = engine.timeScale();
+    r["game_time"] = engine.time().time;  // scaled seconds: stops when a result freezes the battle
 
     json tags = json::object();
     for (const char* t : {tags::kKnight, tags::kEnemy, tags::kPlayerCastle, tags::kEnemyCastle,

@@ -1,5 +1,7 @@
 #include "controls/cam_controller.h"
 
+#include <cmath>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/input.h"
@@ -23,7 +25,11 @@ void CamController::declareValues() {
     values::declare("CamController.clampAngle", clampAngle, 0.0f);
 }
 
-void CamController::fields(Fields& f) { f.field("multiplayer", multiplayer); }
+void CamController::fields(Fields& f) {
+    f.field("multiplayer", multiplayer);
+    f.field("minHeight", minHeight);
+    f.field("maxHeight", maxHeight);
+}
 
 void CamController::start() {
     // Read relative to the parent, each in 0..360; nothing is applied until
@@ -45,12 +51,35 @@ void CamController::PcCamera() {
     const InputView in = multiplayer ? versus::playerInput(versus::playerOf(gameObject())) : InputView(engine().input());
     const float t = engine().time().deltaTime;
     GameObject& cam = gameObject();
+    const Vec3 start = cam.position();
     if (in.key("a")) cam.translate({-movespeed * t, 0, 0});
     if (in.key("d")) cam.translate({movespeed * t, 0, 0});
     if (in.key("w")) cam.translate({0, movespeed * t, 0});
     if (in.key("s")) cam.translate({0, -movespeed * t, 0});
     if (in.button(PointerButton::Middle)) rotateCamera(in.axis("Mouse X"), -in.axis("Mouse Y"));
+    keepHeight(start);
+    const Vec3 beforeZoom = cam.position();
     cam.translate({0, 0, in.axis("Mouse ScrollWheel") * t * zoomSpeed});
+    keepHeight(beforeZoom);
+}
+
+// A move that would leave the height band is cut short where it crosses the
+// band's edge, so a zoom stops on its line of sight instead of sliding
+// sideways. A camera placed outside the band is left there; it may only move
+// toward the band.
+void CamController::keepHeight(Vec3 from) {
+    GameObject& cam = gameObject();
+    const Vec3 to = cam.position();
+    const float limit = to.y < minHeight ? minHeight : to.y > maxHeight ? maxHeight : to.y;
+    if (limit == to.y) return;
+    const bool fromInside = from.y >= minHeight && from.y <= maxHeight;
+    if (!fromInside) {
+        if (std::abs(to.y - limit) > std::abs(from.y - limit)) cam.setPosition(from);
+        return;
+    }
+    Vec3 p = from + (to - from) * ((limit - from.y) / (to.y - from.y));
+    p.y = limit;
+    cam.setPosition(p);
 }
 
 void CamController::rotateCamera(float mouseX, float mouseY) {

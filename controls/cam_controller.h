@@ -23,12 +23,17 @@ public:
     void update() override;
 
     bool multiplayer = false;
+    // The height band the camera keeps while panning and zooming: never into
+    // the ground, never so high that the troops are specks.
+    float minHeight = 4;
+    float maxHeight = 160;
     float rotationY = 0;  // yaw, degrees
     float rotationX = 0;  // pitch, degrees
 
 private:
     void PcCamera();
     void rotateCamera(float mouseX, float mouseY);
+    void keepHeight(Vec3 from);
 };
 
 }  // namespace bf

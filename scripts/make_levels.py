@@ -5,6 +5,7 @@ the battlefields and HUD of the twenty levels.
 The scene files are the data the game loads; this script is how they are
 laid out and tuned. Run it again after changing it."""
 import json
+import math
 import os
 import random
 
@@ -15,49 +16,224 @@ BUTTON = [0.93, 0.9, 0.82, 1]
 GOLD = [1, 0.84, 0.25, 1]
 
 
-# Per level: title, mission text, and how the enemy grows stronger.
-TITLES = ["the first field", "archers on the ridge", "the stone meadow", "spears at the ford", "the long road",
-          "the war band", "three gates", "the grey hills", "the coven", "the mill race", "iron and powder",
-          "the wide valley", "raiders at dusk", "the old keep", "the twin towers", "the last bridge",
-          "the burning plain", "the king's wall", "the dark wood", "the final siege"]
+# The campaign, level by level: the field's layout, what is new, and the
+# enemy's waves. Coordinates: the player's side is at negative z; the ground
+# spans -65 to 65 on both axes.
+#
+# Each entry: title, what the mission panel says is new, the layout (a function
+# below), and the wave groups the spawner draws from (repeats weigh a draw).
+CAMPAIGN = [
+    ("the first field", "An open meadow. Break the gate, then the castle.",
+     "open", ["Enemy soldier", "Enemy squad"]),
+    ("archers on the ridge", "A ridge splits the field: take its gap.\nEnemy archers shoot from afar.",
+     "ridge", ["Enemy soldier", "Enemy squad", "Enemy archer line"]),
+    ("the stone meadow", "Boulders break up your line.",
+     "stones", ["Enemy squad", "Enemy archer line", "Enemy squad"]),
+    ("spears at the ford", "A river with two fords. Spearmen hold them well.",
+     "fords", ["Enemy squad", "Enemy spear line", "Enemy archer line"]),
+    ("the long road", "The castles stand far apart across a wood.\nThe enemy sends waves from two places.",
+     "long_road", ["Enemy squad", "Enemy spear line", "Enemy archer line", "Enemy raiders"]),
+    ("the war band", "A long ridge makes two roads. War bands of\nsoldiers, archers and gunners take either.",
+     "two_roads", ["Enemy war band", "Enemy squad", "Enemy spear line", "Enemy archer line"]),
+    ("three gates", "A walled yard with three gates. Each gate must\nfall; the waves come round the walls.",
+     "yard3", ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"]),
+    ("the grey hills", "Raiders come down the hills on both flanks,\nstraight for your castle. Leave it guarded.",
+     "flanks", ["Enemy raiders", "Enemy war band", "Enemy spear line", "Enemy squad"]),
+    ("the coven", "Wizards raise skeletons as they come.\nKill them before their dead swarm you.",
+     "woods", ["Enemy coven", "Enemy war band", "Enemy raiders", "Enemy spear line"]),
+    ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
+     "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
+    ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
+     "cover", ["Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
+    ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
+     "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line"]),
+    ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
+     "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall"]),
+    ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors.",
+     "yard2", ["Enemy host", "Enemy coven", "Enemy shield wall", "Enemy musket line"]),
+    ("the twin towers", "Two castles, each behind a gate: both must fall.\nA ridge keeps them apart.",
+     "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line"]),
+    ("the last bridge", "One bridge over the river, and raiders who\nforded upstream on your side.",
+     "bridge", ["Enemy host", "Enemy shield wall", "Enemy raiders", "Enemy coven"]),
+    ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
+     "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders"]),
+    ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
+     "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders"]),
+    ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
+     "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
+    ("the final siege", "Two castles in a walled yard; every kind of\nwave sallies from its gates. Everything at once.",
+     "siege", ["Enemy host", "Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
+               "Enemy coven"]),
+]
+
+
+# What each wave group would cost the player, in gold: the measure of a level's waves.
+GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210, "Enemy spear line": 180,
+               "Enemy war band": 290, "Enemy coven": 200, "Enemy raiders": 180, "Enemy shield wall": 410,
+               "Enemy musket line": 360, "Enemy host": 590}
+
+
+# Per level, a factor on the waves' worth, set from scripts/balance: fields that
+# favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
+# where one troop type would win alone get more.
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.7, 1.3, 0.5, 0.9, 0.9, 0.75, 0.9, 0.5, 0.55, 0.5]
+
+
+class Layout:
+    """Where the castles, gates, walls, woods, rocks and spawn points lie."""
+
+    def __init__(self):
+        self.home = [0, 0, -40]
+        self.keeps = [[0, 0, 34]]
+        self.gates = []      # (position, yaw)
+        self.walls = []      # (centre x, centre z, length, yaw, kind): kind "wall", "ridge" or "river"
+        self.woods = []      # (centre x, centre z, size x, size z)
+        self.rocks = []      # (x, z, yaw)
+        self.spawns = [[-14, 0, 30], [14, 0, 30]]
+
+    def yard(self, keep, half, depth, gates):
+        # A walled yard around a keep: a front wall with gate gaps, two side walls.
+        kx, kz = keep[0], keep[2]
+        front = kz - depth
+        gaps = sorted(gates)
+        edges = [kx - half] + [e for g in gaps for e in (g - 3, g + 3)] + [kx + half]
+        for a, b in zip(edges[0::2], edges[1::2]):
+            if b - a > 0.5:
+                self.walls.append(((a + b) / 2, front, b - a, 0, "wall"))
+        for side in (-1, 1):
+            self.walls.append((kx + side * half, front + 12, 24, 90, "wall"))
+        for g in gaps:
+            self.gates.append(([g, 0, front], 180))
+
+
+def layout(kind, rng):
+    L = Layout()
+    scatter = lambda k, zlo, zhi: [(rng.randint(-45, 45), rng.randint(zlo, zhi), rng.randint(0, 179))
+                                   for _ in range(k)]
+    if kind == "open":
+        L.gates = [([0, 0, 23], 180)]
+        L.rocks = [(-22, 2, 20), (24, -6, 70), (18, 12, 140)]
+    elif kind == "ridge":
+        L.gates = [([0, 0, 23], 180)]
+        L.walls = [(-27, 2, 38, 0, "ridge"), (27, 2, 38, 0, "ridge")]
+    elif kind == "stones":
+        L.gates = [([-8, 0, 23], 180)]
+        L.rocks = [(x, z, r) for x, z, r in scatter(16, -16, 16) if abs(x) > 3 or z > 0]
+    elif kind == "fords":
+        L.gates = [([0, 0, 23], 180)]
+        L.walls = [(-47, 0, 38, 0, "river"), (0, 0, 36, 0, "river"), (47, 0, 38, 0, "river")]
+    elif kind == "long_road":
+        L.home = [-34, 0, -42]
+        L.keeps = [[34, 0, 38]]
+        L.gates = [([24, 0, 28], 225)]
+        L.woods = [(-2, -2, 18, 14), (-30, 20, 16, 12), (30, -20, 16, 12)]
+        L.spawns = [[40, 0, 22], [18, 0, 44]]
+    elif kind == "two_roads":
+        L.gates = [([0, 0, 24], 180)]
+        L.walls = [(0, 0, 40, 90, "ridge")]
+        L.spawns = [[-26, 0, 30], [26, 0, 30]]
+    elif kind == "yard3":
+        L.yard([0, 0, 36], 24, 14, [-14, 0, 14])
+        L.spawns = [[-32, 0, 30], [32, 0, 30]]
+        L.rocks = scatter(4, -15, 8)
+    elif kind == "flanks":
+        L.gates = [([0, 0, 23], 180)]
+        L.spawns = [[-50, 0, -6], [50, 0, -6], [0, 0, 29]]
+        L.rocks = scatter(6, -14, 14)
+    elif kind == "woods":
+        L.gates = [([0, 0, 23], 180)]
+        L.woods = [(-26, 4, 22, 14), (26, 4, 22, 14), (0, -16, 10, 6)]
+        L.spawns = [[-14, 0, 30], [14, 0, 30], [0, 0, 40]]
+    elif kind == "mill":
+        L.keeps = [[22, 0, 36]]
+        L.gates = [([22, 0, 25], 180)]
+        L.walls = [(-50, 2, 18, 0, "river"), (-7, 2, 48, 0, "river"), (44, 2, 30, 0, "river")]
+        L.spawns = [[6, 0, 34], [40, 0, 26], [-20, 0, 36]]
+    elif kind == "cover":
+        L.gates = [([-10, 0, 24], 180), ([10, 0, 24], 180)]
+        L.walls = [(-22, -4, 10, 0, "wall"), (0, 6, 10, 0, "wall"), (22, -4, 10, 0, "wall"),
+                   (-12, 14, 8, 30, "wall"), (12, 14, 8, -30, "wall")]
+        L.spawns = [[-20, 0, 30], [20, 0, 30], [0, 0, 40]]
+    elif kind == "valley":
+        L.home = [-38, 0, -38]
+        L.keeps = [[38, 0, 36]]
+        L.gates = [([28, 0, 27], 225)]
+        L.woods = [(-34, 24, 18, 26), (34, -26, 26, 18)]
+        L.rocks = scatter(5, -10, 10)
+        L.spawns = [[0, 0, 44], [46, 0, 4], [40, 0, 20]]
+    elif kind == "dusk":
+        L.gates = [([-8, 0, 23], 180), ([8, 0, 23], 180)]
+        L.spawns = [[-52, 0, -30], [52, 0, -30], [-14, 0, 30], [14, 0, 30]]
+        L.woods = [(-40, -8, 10, 16), (40, -8, 10, 16)]
+    elif kind == "yard2":
+        L.yard([0, 0, 38], 20, 14, [-9, 9])
+        L.spawns = [[-28, 0, 36], [28, 0, 36]]
+        L.rocks = scatter(5, -15, 10)
+    elif kind == "twins":
+        L.keeps = [[-28, 0, 34], [28, 0, 34]]
+        L.gates = [([-28, 0, 23], 180), ([28, 0, 23], 180)]
+        L.walls = [(0, 10, 44, 90, "ridge")]
+        L.spawns = [[-42, 0, 30], [42, 0, 30], [-14, 0, 40], [14, 0, 40]]
+    elif kind == "bridge":
+        L.gates = [([0, 0, 24], 180)]
+        L.walls = [(-34, 4, 60, 0, "river"), (34, 4, 60, 0, "river")]
+        L.spawns = [[-12, 0, 30], [12, 0, 30], [-52, 0, -20], [52, 0, -20]]
+    elif kind == "plain":
+        L.keeps = [[0, 0, 40]]
+        L.gates = [([-12, 0, 28], 200), ([12, 0, 28], 160)]
+        L.spawns = [[-30, 0, 34], [30, 0, 34], [0, 0, 48]]
+    elif kind == "kings_wall":
+        L.keeps = [[0, 0, 38]]
+        gaps = [-20, 0, 20]
+        edges = [-50] + [e for g in gaps for e in (g - 3, g + 3)] + [50]
+        L.walls = [((a + b) / 2, 14, b - a, 0, "wall") for a, b in zip(edges[0::2], edges[1::2])]
+        L.gates = [([g, 0, 14], 180) for g in gaps]
+        L.spawns = [[-30, 0, 30], [30, 0, 30], [0, 0, 48]]
+    elif kind == "dark_wood":
+        L.gates = [([0, 0, 24], 180)]
+        L.woods = [(-40, 0, 22, 40), (-14, -2, 14, 30), (14, -2, 14, 30), (40, 0, 22, 40)]
+        L.spawns = [[-20, 0, 30], [20, 0, 30], [-54, 0, 30], [54, 0, 30]]
+    elif kind == "siege":
+        L.keeps = [[-14, 0, 40], [14, 0, 40]]
+        L.yard([0, 0, 40], 30, 16, [-16, 0, 16])
+        L.walls += [(-34, -2, 24, 0, "river"), (34, -2, 24, 0, "river")]
+        L.spawns = [[-24, 0, 14], [24, 0, 14], [0, 0, 12]]
+    else:
+        raise ValueError(f"unknown layout {kind}")
+    return L
 
 
 class Level:
     def __init__(self, n):
         self.n = n
-        self.title = f"Level {n}: {TITLES[n - 1]}"
-        rng = random.Random(1000 + n)
-        self.rng = rng
-        self.castle_lives = 1200 + 130 * (n - 1)
-        self.gate_lives = 500 + 40 * (n - 1)
-        self.start_gold = 800 + 70 * (n - 1)
-        enemies = ["Enemy soldier", "Enemy soldier", "Enemy squad", "Enemy archer"]
-        if n >= 2: enemies.append("Enemy archer line")
-        if n >= 4: enemies.append("Enemy spear line")
-        if n >= 6: enemies.append("Enemy war band")
-        if n >= 9: enemies.append("Enemy coven")
-        if n >= 11: enemies.append("Enemy gunner")
-        if n >= 14: enemies = [e for e in enemies if e != "Enemy soldier"] + ["Enemy war band"]
-        self.enemies = enemies
-        self.ene_count = 5 + 2 * (n - 1)
-        self.spawn_wait = max(2.5, 6 - 0.2 * (n - 1))
-        self.random_spawns = n >= 5
-        self.spawns = [[-8, 0, 20], [9, 0, 20]] + ([[0, 0, 26]] if n >= 8 else []) + ([[-22, 0, 28]] if n >= 15 else [])
-        self.gates = [[-12, 0, 24]] + ([[12, 0, 24]] if n >= 7 else [])
-        if n == 1:
-            self.rocks = [([-14, 0, 2], 20), ([17, 0, -5], 70), ([5, 0, 10], 140)]
-        else:
-            self.rocks = [([rng.randint(-30, 30), 0, rng.randint(-12, 14)], rng.randint(0, 179))
-                          for _ in range(3 + n // 3)]
-        self.mission = ("The enemy holds the castle across the river meadow.\n"
-                        "Place your troops near your castle, press PLAY,\n"
-                        "and break the enemy castle before yours falls.\n"
-                        "Enemy squads will march out to meet you.") if n == 1 else (
-            f"{len(self.gates)} gate(s) guard the enemy castle ({self.castle_lives} strength).\n"
-            f"{self.ene_count} enemy waves will march on your castle.\n"
-            f"You start with {self.start_gold} gold: place your army, press PLAY,\n"
-            "and break every enemy castle before yours falls.")
-        self.relief_seed = 7 if n == 1 else 7 + n
+        title, news, kind, waves = CAMPAIGN[n - 1]
+        self.title = f"Level {n}: {title}"
+        self.rng = random.Random(1000 + n)
+        self.layout = layout(kind, self.rng)
+        # The enemy grows faster than the player's purse: the waves' worth climbs
+        # from half the start gold to one and a half times it (times the level's
+        # pressure), the castles grow twelvefold, so the battles grow longer, and
+        # the waves come further apart, so that they keep coming through them.
+        self.start_gold = 800 + 40 * (n - 1)
+        self.home_lives = 2000 + 150 * (n - 1)  # longer battles: the player's castle must last them
+        strength = 1700 + 1000 * (n - 1)  # all the enemy's castles and gates together
+        gates, keeps = len(self.layout.gates), len(self.layout.keeps)
+        self.gate_lives = round(0.25 * strength / gates / 10) * 10 if gates else 0
+        self.castle_lives = round((strength - gates * self.gate_lives) / keeps / 10) * 10
+        self.enemies = waves
+        worth = self.start_gold * (0.5 + 0.05 * (n - 1)) * PRESSURE[n - 1]
+        self.ene_count = max(3, round(worth / (sum(GROUP_WORTH[w] for w in waves) / len(waves))))
+        rhythm = 8 + 0.75 * (n - 1)  # seconds from one release to the next
+        self.start_wait = 3
+        self.wave_wait = int(rhythm) - 3
+        self.spawn_wait = round(rhythm - self.wave_wait, 2)
+        self.random_spawns = len(self.layout.spawns) > 2 or n >= 5
+        held = f"{keeps} castles of {self.castle_lives}" if keeps > 1 else f"a castle of {self.castle_lives}"
+        guard = f", {gates} gate{'s' if gates > 1 else ''} of {self.gate_lives}" if gates else ""
+        self.mission = (f"{news}\n\nEnemy: {held}{guard}.\n"
+                        f"{self.ene_count} waves march on your castle.\n"
+                        f"Your gold: {self.start_gold}. Place your army, press PLAY.")
+        self.relief_seed = 7 + n
         self.ground = [0.36, 0.58, 0.28, 1] if n < 17 else [0.42, 0.52, 0.26, 1]
 
 
@@ -319,8 +495,8 @@ def touch_stand_ins():
 
 def manager():
     troops = [("Knight soldier", 50, "soldier icon"), ("Knight spearman", 90, "spear icon"),
-              ("Knight archer", 70, "archer icon"), ("Knight gunner", 120, "gunner icon"),
-              ("Knight wizard", 160, "wizard icon")]
+              ("Knight archer", 80, "archer icon"), ("Knight gunner", 120, "gunner icon"),
+              ("Knight wizard", 150, "wizard icon")]
     return obj("Manager",
                {"type": "CharacterManager", "startGold": LEVEL.start_gold,
                 "troops": [{"deployableTroops": t, "troopCosts": c, "buttonImage": i} for t, c, i in troops],
@@ -341,29 +517,110 @@ def manager():
                 "goldBg": "Gold background", "ResetButton": "Reset button", "playButton": "Play",
                 "box": "Deploy box", "pausePanel": "Pause panel", "tutorial": "Tutorial"},
                {"type": "EnemySpawner", "enabled": False,
-                "enemies": LEVEL.enemies, "startWait": 6, "spawnWait": LEVEL.spawn_wait, "waveWait": 4,
+                "enemies": LEVEL.enemies, "startWait": LEVEL.start_wait, "spawnWait": LEVEL.spawn_wait,
+                "waveWait": LEVEL.wave_wait,
                 "randomSpawnPositions": LEVEL.random_spawns, "eneCount": LEVEL.ene_count},
                {"type": "AudioSource"})
 
 
-def world():
+def yaw_towards(a, b):
+    return round(math.degrees(math.atan2(b[0] - a[0], b[2] - a[2])), 1)
+
+
+def camera_placement(home, keeps, fov=55.0):
+    """Behind the player's castle on the line to the enemy's, high enough that both
+    castles stand between the top bar and the troop panel (fractions of the
+    screen height from the top), and steep enough that the castle hides no more
+    than the first few steps of ground in front of it, where troops are placed."""
+    kx = sum(k[0] for k in keeps) / len(keeps)
+    kz = sum(k[2] for k in keeps) / len(keeps)
+    dx, dz = kx - home[0], kz - home[2]
+    span = math.hypot(dx, dz)
+    ux, uz = dx / span, dz / span
+    t = math.tan(math.radians(fov / 2))
+
+    def screen(pitch, back, height, ahead, y):
+        # Screen fraction from the top of a point `ahead` of the player's castle at height y.
+        a = math.atan2(height - y, back + ahead)
+        return 0.5 + math.tan(a - math.radians(pitch)) / (2 * t)
+
+    best = None
+    for pitch in range(38, 64, 2):
+        for back in range(0, 120, 2):
+            for height in range(20, 150, 2):
+                if height <= 12:
+                    continue
+                # Where the sight line over the castle's front roof edge meets the ground.
+                hidden = -back + height * (4.5 + back) / (height - 11)
+                if hidden > 10:
+                    continue
+                far = screen(pitch, back, height, span + 4, 11)   # the far keep's roof
+                near = screen(pitch, back, height, -5, 0)  # the foot of the player's castle, above the hint
+                err = (far - 0.15) ** 2 + (near - 0.74) ** 2
+                if best is None or err < best[0]:
+                    best = (err, pitch, back, height)
+    _, pitch, back, height = best
+    pos = [round(home[0] - ux * back, 2), height, round(home[2] - uz * back, 2)]
+    return pos, [pitch, round(math.degrees(math.atan2(ux, uz)), 1), 0]
+
+
+def barrier(name, x, z, length, yaw, kind):
+    # Walls, ridges and rivers block walking (obstacle) and clicks (collider).
+    shape = {"wall": ([length, 3, 1.6], [0.62, 0.6, 0.56, 1], [length, 3, 1.6], 1.5),
+             "ridge": ([length, 2.2, 4], [0.48, 0.42, 0.34, 1], [length, 2.2, 4], 1.1),
+             "river": ([length, 0.12, 6], [0.22, 0.45, 0.75, 1], [length, 2, 6], 0.06)}[kind]
+    draw, color, block, mid = shape
+    return obj(name, {"type": "MeshRenderer", "mesh": "cube", "color": color, "size": draw, "offset": [0, mid, 0],
+                      "castShadows": kind != "river"},
+               {"type": "BoxCollider", "size": block, "center": [0, block[1] / 2, 0]},
+               {"type": "NavObstacle", "size": block, "center": [0, block[1] / 2, 0]},
+               position=[x, 0, z], rotation=[0, yaw, 0])
+
+
+def wood(name, x, z, sx, sz, rng):
+    # A block of trees the troops walk round.
     trees = []
-    for i, (x, z) in enumerate([(-50, -20), (-46, 8), (-52, 30), (50, -10), (47, 22), (53, -38), (-44, -44),
-                                (44, 44), (-30, 52), (30, -52), (-55, 50), (56, 5)]):
+    nx, nz = max(1, int(sx / 3.2)), max(1, int(sz / 3.2))
+    for i in range(nx):
+        for j in range(nz):
+            tx = -sx / 2 + (i + 0.5) * sx / nx + rng.uniform(-0.6, 0.6)
+            tz = -sz / 2 + (j + 0.5) * sz / nz + rng.uniform(-0.6, 0.6)
+            s = round(rng.uniform(1.3, 1.9), 2)
+            trees.append(obj(f"Tree {i}-{j}", {"type": "MeshRenderer", "mesh": "tree", "size": [s, s, s],
+                                                "color": [0.16, 0.38 + rng.uniform(0, 0.1), 0.15, 1]},
+                             position=[round(tx, 2), 0, round(tz, 2)], rotation=[0, rng.randint(0, 359), 0]))
+    return obj(name, {"type": "BoxCollider", "size": [sx, 4, sz], "center": [0, 2, 0]},
+               {"type": "NavObstacle", "size": [sx, 4, sz], "center": [0, 2, 0]},
+               position=[x, 0, z], children=trees)
+
+
+def world():
+    L = LEVEL.layout
+    rng = random.Random(LEVEL.n * 31)
+    trees = []
+    for i, (x, z) in enumerate([(-58, -20), (-57, 8), (-59, 30), (58, -10), (57, 22), (59, -38), (-56, -50),
+                                (56, 52), (-30, 60), (30, -60), (-59, 55), (59, 5)]):
         trees.append(obj(f"Tree {i}", {"type": "MeshRenderer", "mesh": "tree", "color": [0.2, 0.45, 0.18, 1],
                                        "size": [1.6, 1.6, 1.6]}, position=[x, 0, z], rotation=[0, i * 37 % 360, 0]))
     rocks = [obj(f"Rock {i}", {"type": "MeshRenderer", "mesh": "rock", "color": [0.5, 0.5, 0.52, 1],
                                "size": [2, 1.2, 1.6]},
                  {"type": "BoxCollider", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
                  {"type": "NavObstacle", "size": [2, 1.2, 1.6], "center": [0, 0.6, 0]},
-                 position=p, rotation=[0, r, 0])
-             for i, (p, r) in enumerate(LEVEL.rocks)]
+                 position=[x, 0, z], rotation=[0, r, 0])
+             for i, (x, z, r) in enumerate(L.rocks)]
+    barriers = [barrier(f"{kind.capitalize()} {i + 1}", x, z, length, yaw, kind)
+                for i, (x, z, length, yaw, kind) in enumerate(L.walls)]
+    woods = [wood(f"Wood {i + 1}", x, z, sx, sz, rng) for i, (x, z, sx, sz) in enumerate(L.woods)]
+    cam_pos, cam_rot = camera_placement(L.home, L.keeps)
+    keeps = [{"name": "Enemy castle" if i == 0 else f"Enemy castle {i + 1}", "template": "Enemy castle",
+              "position": k, "rotation": [0, yaw_towards(k, L.home), 0],
+              "override": {"Castle": {"lives": LEVEL.castle_lives}}} for i, k in enumerate(L.keeps)]
     return [
         obj("Main Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
             {"type": "CamController"},
             {"type": "AudioSource"},
-            tag="MainCamera", position=[0, 40, -50], rotation=[50, 0, 0]),
-        obj("Minimap camera", {"type": "Camera", "orthographic": True, "orthographicSize": 42,
+            tag="MainCamera", position=cam_pos, rotation=cam_rot),
+        obj("Minimap camera", {"type": "Camera", "orthographic": True, "orthographicSize": 62,
                                "viewportPosition": [0.795, 0], "viewportSize": [0.205, 0.31], "depth": 1,
                                "background": [0.1, 0.15, 0.1, 1]},
             position=[0, 150, 0], rotation=[90, 0, 0]),
@@ -374,20 +631,20 @@ def world():
                               "reliefSeed": LEVEL.relief_seed},
             {"type": "MeshRenderer", "mesh": "ground", "color": LEVEL.ground, "castShadows": False},
             tag="Battle ground"),
-        {"name": "Player castle", "template": "Player castle", "position": [0, 0, -40]},
-        {"name": "Enemy castle", "template": "Enemy castle", "position": [0, 0, 34], "rotation": [0, 180, 0],
-         "override": {"Castle": {"lives": LEVEL.castle_lives}}},
-    ] + [
+        {"name": "Player castle", "template": "Player castle", "position": L.home,
+         "rotation": [0, yaw_towards(L.home, L.keeps[0]), 0], "override": {"Castle": {"lives": LEVEL.home_lives}}},
+    ] + keeps + [
         # The first gate is named "Castle gate": its ruin always lies turned 90 degrees.
         {"name": "Castle gate" if i == 0 else f"Castle gate {i + 1}", "template": "Enemy castle gate", "position": g,
-         "rotation": [0, 180, 0], "override": {"Castle": {"lives": LEVEL.gate_lives}}}
-        for i, g in enumerate(LEVEL.gates)
+         "rotation": [0, yaw, 0], "override": {"Castle": {"lives": LEVEL.gate_lives}}}
+        for i, (g, yaw) in enumerate(L.gates)
     ] + [
-        obj(f"Spawn {i + 1}", tag="Enemy spawn position", position=p) for i, p in enumerate(LEVEL.spawns)
+        obj(f"Spawn {i + 1}", tag="Enemy spawn position", position=p, rotation=[0, yaw_towards(p, L.home), 0])
+        for i, p in enumerate(L.spawns)
     ] + [
         {"template": "target", "name": "target"},
         {"template": "Bomb range", "name": "Bomb range", "position": [0, 75, 0]},
-    ] + trees + rocks
+    ] + trees + rocks + barriers + woods
 
 
 OTHER_SCENES = {0: "main_menu.json", 1: "two_players.json", 2: "level_selection.json", 23: "campaign_complete.json"}

@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -81,7 +85,17 @@ bool AudioMixer::open() {
         }
         return true;
     };
+    // Without a device the sound libraries print screens of errors of their own to
+    // stderr; keep them out while probing, and say it once in the log instead.
+    std::fflush(stderr);
+    const int savedErr = dup(STDERR_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    if (savedErr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
     m.open = tryOpen();
+    std::fflush(stderr);
+    if (savedErr >= 0 && devNull >= 0) dup2(savedErr, STDERR_FILENO);
+    if (devNull >= 0) ::close(devNull);
+    if (savedErr >= 0) ::close(savedErr);
     if (!m.open) {
         std::string why = SDL_GetError();
         const char* driver = std::getenv("SDL_AUDIODRIVER");

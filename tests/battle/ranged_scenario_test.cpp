@@ -142,7 +142,9 @@ using GunnerLine = BattleTest;
 TEST_F(GunnerLine, FiresABulletAndABallPerCycle) {
     ground(80);
     GameObject* gunner = troop("Knight gunner", {0, 0, 0});
-    GameObject* foe = troop("Enemy soldier", {0, 0, 16}, Quat::euler(0, 180, 0));
+    // Within the gunner's sight, beyond its reach: it closes in, then fires.
+    const float sight = unit(gunner)->minAttackDistance, reach = gunner->get<NavAgent>()->stoppingDistance;
+    GameObject* foe = troop("Enemy soldier", {0, 0, (sight + reach) / 2}, Quat::euler(0, 180, 0));
     foe->get<Character>()->setEnabled(false);
     std::vector<std::pair<ObjectRef, float>> bullets;  // and the height each was fired at
     int passedFoe = 0;

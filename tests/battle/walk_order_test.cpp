@@ -86,10 +86,9 @@ TEST(WalkOrder, EndsWithinStoppingDistancePlusOneAndArchersWalkWithTwo) {
     struct Case {
         const char* tmpl;
         bool isArcher;
-        float walkStop;
-        float ownStop;
+        float walkStop;  // 0: its own
     };
-    const Case cases[] = {{"Knight soldier", false, 1.6f, 1.6f}, {"Knight archer", true, 2.0f, 12.0f}};
+    const Case cases[] = {{"Knight soldier", false, 0}, {"Knight archer", true, 2.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tmpl);
         Field f;
@@ -100,8 +99,10 @@ TEST(WalkOrder, EndsWithinStoppingDistancePlusOneAndArchersWalkWithTwo) {
         if (c.isArcher && !u->get("archer")) u->add<archer>();
         auto* agent = u->get<NavAgent>();
         Character* ch = f.unit(u);
+        const float ownStop = agent->stoppingDistance;
+        const float walkStop = c.walkStop > 0 ? c.walkStop : ownStop;
         f.step(3);
-        ASSERT_EQ(agent->stoppingDistance, c.ownStop);
+        ASSERT_EQ(agent->stoppingDistance, ownStop);
         ASSERT_LT(f.unit(foe)->lives, f.unit(foe)->startLives);  // it was being struck
 
         const Vec3 point{-14, 0, 12};
@@ -112,16 +113,16 @@ TEST(WalkOrder, EndsWithinStoppingDistancePlusOneAndArchersWalkWithTwo) {
         const Vec3 from = u->position();
         int frames = 0;
         while (ch->goingToClickedPos && frames < 1500) {
-            EXPECT_EQ(agent->stoppingDistance, c.walkStop);
+            EXPECT_EQ(agent->stoppingDistance, walkStop);
             f.step();
             ++frames;
         }
         ASSERT_FALSE(ch->goingToClickedPos) << "never arrived";
-        EXPECT_EQ(agent->stoppingDistance, c.ownStop);
+        EXPECT_EQ(agent->stoppingDistance, ownStop);
         EXPECT_GT(distance(from, u->position()), 15);
         const float left = distance(u->position(), point);
-        EXPECT_LT(left, c.walkStop + 1.0f);
-        EXPECT_GT(left, c.walkStop - 0.25f);
+        EXPECT_LT(left, walkStop + 1.0f);
+        EXPECT_GT(left, walkStop - 0.25f);
         EXPECT_FLOAT_EQ(f.unit(foe)->lives, foeLives);
     }
 }

@@ -80,6 +80,40 @@ TEST_F(CamControllerTest, WheelZoomsAlongTheViewDirection) {
     expectNear(cam->position() - before, cam->forward() * (0.2f * kDt * 100));
 }
 
+TEST_F(CamControllerTest, ZoomAndPanStopAtTheHeightBandOnTheirLine) {
+    auto* c = camera({0, 6, 0}, {45, 0, 0});
+    c->minHeight = 4;
+    c->maxHeight = 20;
+    in().addScroll(50);  // 10 units down a 45-degree view would end below the ground
+    w.step(1, kDt);
+    in().beginFrame();
+    expectNear(cam->position(), {0, 4, 2});  // stopped where the line of sight meets the limit
+    in().addScroll(-500);
+    w.step(1, kDt);
+    in().beginFrame();
+    expectNear(cam->position(), {0, 20, -14});
+    in().setKey("w", true);  // up along the pitched camera's own axis
+    w.step(10, kDt);
+    in().setKey("w", false);
+    in().beginFrame();
+    EXPECT_FLOAT_EQ(cam->position().y, 20);
+}
+
+TEST_F(CamControllerTest, ACameraPlacedAboveTheBandStaysAndMayOnlyComeDown) {
+    auto* c = camera({0, 30, 0}, {45, 0, 0});
+    c->maxHeight = 20;
+    w.step(3, kDt);
+    expectNear(cam->position(), {0, 30, 0});
+    in().addScroll(-5);  // away from the band: refused
+    w.step(1, kDt);
+    in().beginFrame();
+    expectNear(cam->position(), {0, 30, 0});
+    in().addScroll(5);  // toward it: allowed
+    w.step(1, kDt);
+    in().beginFrame();
+    EXPECT_LT(cam->position().y, 30);
+}
+
 TEST_F(CamControllerTest, WithNoSettingsNothingMovesAndTheFirstTurnLevelsThePitch) {
     CamController::movespeed = CamController::zoomSpeed = CamController::mouseSensitivity =
         CamController::clampAngle = 0;

@@ -41,6 +41,11 @@ TEST(SettingsInTheWindow, GraphicsChoicesTakeEffectWhileTheBattleRuns) {
     w.engine().setBackend(std::move(backend));
     ASSERT_TRUE(w.engine().loadSceneNow(3));
     w.step(90, 1.0 / 30);  // past the opening fade
+    // Close over the field, so that textures and edges fill the picture whatever the level's opening view.
+    GameObject* cam = w.scene().find("Main Camera");
+    ASSERT_TRUE(cam);
+    cam->setPosition({0, 40, -50});
+    cam->setRotation(Quat::euler(50, 0, 0));
     GameObject* menu = w.scene().find("Settings menu");
     ASSERT_TRUE(menu);
     Settings* s = menu->get<Settings>();

@@ -62,5 +62,37 @@ TEST(WindowedLevelOne, ScreenshotShowsTheBattle) {
 #endif
 }
 
+// Whatever the machine's sound, the start says at most one line about it:
+// the sound libraries' own complaints do not reach the terminal.
+TEST(WindowedLevelOne, SoundSetUpSaysAtMostOneLine) {
+#if !BF_HAVE_WINDOW
+    GTEST_SKIP() << "built without the window";
+#else
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    std::string cmd = "env -u SDL_AUDIODRIVER " + std::string(BF_BINARY) + " --scene 3 --frames 3 --no-ads --prefs " +
+                      test::World::tempDir() + "/window-sound.db 2>&1";
+    std::string output;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    int soundLines = 0;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        if (line.find("ALSA") != std::string::npos || line.find("sound") != std::string::npos ||
+            line.find("audio") != std::string::npos)
+            ++soundLines;
+        start = end + 1;
+    }
+    EXPECT_LE(soundLines, 1) << output;
+#endif
+}
+
 }  // namespace
 }  // namespace bf
