@@ -66,6 +66,9 @@ CAMPAIGN = [
                "Enemy coven"]),
 ]
 
+# The level names, as the level selection shows them.
+TITLES = [entry[0] for entry in CAMPAIGN]
+
 
 # What each wave group would cost the player, in gold: the measure of a level's waves.
 GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210, "Enemy spear line": 180,
