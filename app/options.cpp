@@ -1,9 +1,26 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace bf {
+
+namespace {
+
+// CLI11's range checks compare, and every comparison with NaN is false, so
+// "nan" would pass them: every number on the command line must be finite.
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() && !std::isfinite(v)) return "not a finite number: " + text;
+        return {};
+    },
+    "FINITE");
+
+}  // namespace
 
 ParseResult parseCommandLine(int argc, char** argv) {
     ParseResult r;
@@ -11,15 +28,20 @@ ParseResult parseCommandLine(int argc, char** argv) {
     CLI::App app{"Bannerfall: a real-time battle game"};
     app.set_version_flag("--version", std::string("bannerfall ") + BF_VERSION);
     app.add_flag("--headless", o.headless, "Run without a window, audio device or GL");
-    app.add_option("--scene", o.scene, "Start in the scene with this build index")->check(CLI::NonNegativeNumber);
+    app.add_option("--scene", o.scene, "Start in the scene with this build index")
+        ->check(kFinite)
+        ->check(CLI::NonNegativeNumber);
     auto* secs = app.add_option("--seconds", o.seconds, "Stop after this many seconds of real time")
+                     ->check(kFinite)
                      ->check(CLI::PositiveNumber);
     app.add_option("--frames", o.frames, "Stop after this many frames")
+        ->check(kFinite)
         ->check(CLI::PositiveNumber)
         ->excludes(secs);
     app.add_option("--fixed-dt", o.fixedDt, "Fixed frame time in seconds (headless default 1/60)")
+        ->check(kFinite)
         ->check(CLI::Range(1e-4, 1.0));
-    app.add_option("--seed", o.seed, "Seed of the random generator");
+    app.add_option("--seed", o.seed, "Seed of the random generator")->check(kFinite);
     app.add_option("--input", o.input, "Scripted input (JSON)")->check(CLI::ExistingFile);
     app.add_option("--prefs", o.prefs, "Preferences file (default: the user's data directory)");
     app.add_option("--screenshot", o.screenshot, "Write the last frame as a PNG");
@@ -27,8 +49,10 @@ ParseResult parseCommandLine(int argc, char** argv) {
     app.add_flag("--no-ads", o.noAds, "Every advertisement fails to load");
     app.add_option("--log", o.log, "Also write the log to this file");
     app.add_option("--report", o.report, "Write a JSON report of the run to this file");
-    app.add_option("--width", o.width, "Window width")->check(CLI::Range(320, 7680));
-    app.add_option("--height", o.height, "Window height")->check(CLI::Range(240, 4320));
+    app.add_option("--assets", o.assets, "Load scenes, templates and resources from this folder")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--width", o.width, "Window width")->check(kFinite)->check(CLI::Range(320, 7680));
+    app.add_option("--height", o.height, "Window height")->check(kFinite)->check(CLI::Range(240, 4320));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -21,6 +21,7 @@ struct AppOptions {
     bool noAds = false;
     std::string log;                // log file
     std::string report;             // run report (JSON)
+    std::string assets;             // assets folder; empty: the installed one
     int width = 1280, height = 720;
 };
 

@@ -38,6 +38,8 @@ void StateTrace::afterFrame(Engine& engine, long frame) {
                         {"hash", hashText(battleStateHash(engine.scene()))}});
 }
 
+std::string reportText(const json& report) { return report.dump(2, ' ', false, json::error_handler_t::replace); }
+
 json runReport(Engine& engine, long frames, double seconds, const StateTrace* trace) {
     Scene& scene = engine.scene();
     json r;

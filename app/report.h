@@ -27,6 +27,10 @@ private:
 // The hash as the report writes it: 16 hex digits.
 std::string hashText(uint64_t hash);
 
+// The report as text. Bytes that are not UTF-8 (a damaged asset, a path in
+// the log) become U+FFFD instead of failing the whole report.
+std::string reportText(const nlohmann::json& report);
+
 nlohmann::json runReport(Engine& engine, long frames, double seconds, const StateTrace* trace = nullptr);
 
 }  // namespace bf

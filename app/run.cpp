@@ -53,6 +53,7 @@ int runApp(int argc, char** argv) {
     }
 
     EngineConfig config;
+    if (!o.assets.empty()) config.assetsDir = o.assets;
     config.prefsPath = o.prefs;
     config.seed = o.seed;
     config.adsEnabled = !o.noAds;
@@ -124,7 +125,7 @@ int runApp(int argc, char** argv) {
     }
     if (!o.report.empty()) {
         std::ofstream out(o.report);
-        out << runReport(engine, frames, elapsed, &trace).dump(2) << "\n";
+        out << reportText(runReport(engine, frames, elapsed, &trace)) << "\n";
         if (!out) {
             std::cerr << "bannerfall: cannot write the report " << o.report << "\n";
             code = 1;

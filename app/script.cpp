@@ -1,5 +1,7 @@
 #include "app/script.h"
 
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,6 +20,9 @@ namespace {
 using json = nlohmann::json;
 using Type = ScriptEvent::Type;
 
+constexpr double kMaxNumber = 1e9;
+constexpr double kMaxTouches = 10;
+
 const std::map<std::string, Type>& typeNames() {
     static const std::map<std::string, Type> m{
         {"pointer", Type::Pointer},      {"press", Type::Press},       {"release", Type::Release},
@@ -34,7 +39,12 @@ ScriptEvent readEvent(const json& j) {
     auto num = [&](const char* k) -> double {
         if (!j.contains(k)) throw std::string("lacks \"") + k + "\"";
         if (!j[k].is_number()) throw std::string("\"") + k + "\" is not a number";
-        return j[k].get<double>();
+        const double v = j[k].get<double>();
+        // Beyond this no time, pixel or count means anything, and larger
+        // values would overflow the integers they become.
+        if (!std::isfinite(v) || std::fabs(v) > kMaxNumber)
+            throw std::string("\"") + k + "\" is not a number from -1e9 to 1e9";
+        return v;
     };
     auto str = [&](const char* k) -> std::string {
         if (!j.contains(k)) throw std::string("lacks \"") + k + "\"";
@@ -49,7 +59,7 @@ ScriptEvent readEvent(const json& j) {
     e.type = t->second;
     if (j.contains("frame")) {
         double f = num("frame");
-        if (f < 0 || f != static_cast<long>(f)) throw std::string("\"frame\" is not a whole number >= 0");
+        if (f < 0 || f != std::floor(f)) throw std::string("\"frame\" is not a whole number >= 0");
         e.frame = static_cast<long>(f);
     } else {
         e.at = num("at");
@@ -79,7 +89,8 @@ ScriptEvent readEvent(const json& j) {
         break;
     case Type::Touch:
         e.amount = static_cast<float>(num("count"));
-        if (e.amount < 0) throw std::string("\"count\" is negative");
+        if (e.amount < 0 || e.amount > kMaxTouches || e.amount != std::floor(e.amount))
+            throw std::string("\"count\" is not a whole number from 0 to 10");
         break;
     case Type::ClickWorld:
         e.point = {static_cast<float>(num("x")), static_cast<float>(num("y")), static_cast<float>(num("z"))};
@@ -96,6 +107,8 @@ ScriptEvent readEvent(const json& j) {
             const json& a = j["arg"];
             if (!(a.is_null() || a.is_boolean() || a.is_number_integer() || a.is_string()))
                 throw std::string("\"arg\" must be an integer, a string, a boolean or null");
+            if (a.is_number_integer() && (a.get<double>() < INT_MIN || a.get<double>() > INT_MAX))
+                throw std::string("\"arg\" is too large for a whole number");
             e.arg = a;
         }
         break;

@@ -1,5 +1,7 @@
 #include "battle/castle.h"
 
+#include <cmath>
+
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "shared/names.h"
@@ -19,6 +21,7 @@ void Castle::fields(Fields& f) {
 }
 
 void Castle::update() {
+    if (!std::isfinite(lives)) return gameObject().removeForNonFinite("strength");
     if (lives > 0) return;
     lives = 0;  // managers sum the strengths above 0: a fallen castle counts nothing
     GameObject& self = gameObject();

@@ -1,5 +1,7 @@
 #include "battle/character.h"
 
+#include <cmath>
+
 #include <limits>
 
 #include "battle/castle.h"
@@ -124,6 +126,7 @@ void Character::start() {
 void Character::update() {
     if (!ready_) return;
     GameObject& self = gameObject();
+    if (!std::isfinite(lives)) return self.removeForNonFinite("strength");
     const float dt = engine().time().deltaTime;
 
     // 1. Castle.
@@ -231,7 +234,7 @@ void Character::findCurrentTarget() {
     if (held && distance(pos, held->position()) <= kKeepTargetDistance) return;
     int pick = foes.firstWithin(pos, kKeepTargetDistance);
     if (pick < 0) pick = foes.nearest(pos);
-    currentTarget = foes.object(pick);
+    if (pick >= 0) currentTarget = foes.object(pick);
 }
 
 void Character::checkForClickedPosition() {

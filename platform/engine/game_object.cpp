@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/engine/log.h"
 #include "platform/engine/object_db.h"
 #include "platform/engine/scene.h"
 
@@ -137,17 +138,26 @@ void GameObject::updateWorld() const {
     worldDirty_ = false;
 }
 
+void GameObject::removeForNonFinite(const char* what) {
+    if (removing_) return;
+    log::warning("'{}' ({}): its {} is not a finite number; it is stopped and removed", name_, tag_, what);
+    scene_->remove(this);
+}
+
 void GameObject::setLocalPosition(Vec3 p) {
+    if (!allFinite(p)) return removeForNonFinite("position");
     localPos_ = p;
     markDirty();
 }
 
 void GameObject::setLocalRotation(Quat r) {
+    if (!allFinite(r)) return removeForNonFinite("rotation");
     localRot_ = r.normalized();
     markDirty(false);
 }
 
 void GameObject::setLocalScale(Vec3 s) {
+    if (!allFinite(s)) return removeForNonFinite("scale");
     localScale_ = s;
     markDirty();
 }
@@ -168,17 +178,19 @@ Vec3 GameObject::lossyScale() const {
 }
 
 void GameObject::setPosition(Vec3 p) {
+    Vec3 local = p;
     if (parent_) {
         Vec3 ps = parent_->lossyScale();
-        Vec3 local = parent_->rotation().inverse() * (p - parent_->position());
-        localPos_ = {ps.x != 0 ? local.x / ps.x : 0, ps.y != 0 ? local.y / ps.y : 0, ps.z != 0 ? local.z / ps.z : 0};
-    } else {
-        localPos_ = p;
+        local = parent_->rotation().inverse() * (p - parent_->position());
+        local = {ps.x != 0 ? local.x / ps.x : 0, ps.y != 0 ? local.y / ps.y : 0, ps.z != 0 ? local.z / ps.z : 0};
     }
+    if (!allFinite(p) || !allFinite(local)) return removeForNonFinite("position");
+    localPos_ = local;
     markDirty();
 }
 
 void GameObject::setRotation(Quat r) {
+    if (!allFinite(r)) return removeForNonFinite("rotation");
     localRot_ = parent_ ? (parent_->rotation().inverse() * r).normalized() : r.normalized();
     markDirty(false);
 }
@@ -190,13 +202,14 @@ void GameObject::setPose(Vec3 p, Quat r) {
 
 void GameObject::lookAt(Vec3 point, Vec3 worldUp) {
     Vec3 d = point - position();
-    if (d.sqrLength() < 1e-12f) return;
+    if (!allFinite(d) || d.sqrLength() < 1e-12f) return;  // a bad point turns nothing
     setRotation(Quat::lookRotation(d, worldUp));
 }
 
 void GameObject::translate(Vec3 local) { setPosition(position() + rotation() * local); }
 
 void GameObject::rotateAroundUp(float degrees) {
+    if (!std::isfinite(degrees)) return removeForNonFinite("rotation");
     localRot_ = (localRot_ * Quat::angleAxis(degrees, Vec3::up())).normalized();
     markDirty(false);
 }

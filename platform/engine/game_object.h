@@ -109,6 +109,11 @@ public:
         for (GameObject* c : children_)
             if (includeInactive || c->activeSelf()) c->getAllInChildren<T>(out, includeInactive);
     }
+    // A position, rotation, scale, velocity or strength of this object went
+    // non-finite: it is removed with one warning, keeping its last good pose
+    // until then, so that no search, ray or agent ever measures against it.
+    void removeForNonFinite(const char* what);
+
     // Calls the named operation on every behaviour that declares it.
     bool sendMessage(const std::string& op, const OpArg& arg);
     bool sendMessage(const std::string& op);

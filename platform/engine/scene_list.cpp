@@ -24,13 +24,18 @@ void SceneList::load() {
         return;
     }
     for (auto& [k, v] : doc["scenes"].items()) {
-        char* end = nullptr;
-        long idx = std::strtol(k.c_str(), &end, 10);
-        if (k.empty() || *end != '\0' || idx < 0 || !v.is_string()) {
-            log::error("{}: bad entry '{}'", listPath.string(), k);
+        // Digits only, at most three: "4294967299" must not wrap to 3.
+        const bool index = !k.empty() && k.size() <= 3 && k.find_first_not_of("0123456789") == std::string::npos;
+        if (!index) {
+            log::error("{}: bad entry '{}': a build index is a whole number from 0 to {}", listPath.string(), k,
+                       kMaxIndex);
             continue;
         }
-        files_[static_cast<int>(idx)] = (std::filesystem::path(dir_) / "scenes" / v.get<std::string>()).string();
+        if (!v.is_string() || v.get<std::string>().empty()) {
+            log::error("{}: entry '{}': expected the name of a scene file", listPath.string(), k);
+            continue;
+        }
+        files_[std::stoi(k)] = (std::filesystem::path(dir_) / "scenes" / v.get<std::string>()).string();
     }
 }
 

@@ -23,6 +23,7 @@ public:
     static constexpr int kFirstLevel = 3;   // level 1
     static constexpr int kLastLevel = 22;   // level 20
     static constexpr int kTwoPlayer = 23;
+    static constexpr int kMaxIndex = 999;
 
 private:
     std::string dir_;

@@ -49,7 +49,7 @@ float TagGrid::cellDistance(Vec3 p, int cx, int cz) const {
 }
 
 int TagGrid::firstWithin(Vec3 p, float radius) const {
-    if (entries_.empty()) return -1;
+    if (entries_.empty() || !allFinite(p) || !std::isfinite(radius)) return -1;
     int best = -1;
     int x0 = cellX(p.x - radius), x1 = cellX(p.x + radius), z0 = cellZ(p.z - radius), z1 = cellZ(p.z + radius);
     for (int cz = z0; cz <= z1; ++cz)
@@ -62,7 +62,7 @@ int TagGrid::firstWithin(Vec3 p, float radius) const {
 }
 
 int TagGrid::nearest(Vec3 p) const {
-    if (entries_.empty()) return -1;
+    if (entries_.empty() || !allFinite(p)) return -1;
     const int pcx = cellX(p.x), pcz = cellZ(p.z);
     int best = -1;
     float bestD = std::numeric_limits<float>::infinity();

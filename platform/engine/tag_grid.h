@@ -17,7 +17,8 @@ public:
     bool empty() const { return entries_.empty(); }
     GameObject* object(int i) const { return entries_[static_cast<size_t>(i)].object; }
 
-    // The first object in scene order at most `radius` from p; -1 if none.
+    // The first object in scene order at most `radius` from p; -1 if none
+    // (also for a point that is not finite: it is near nothing).
     int firstWithin(Vec3 p, float radius) const;
     // The nearest object (3D distance), the first in scene order among
     // equals; -1 when there are none.

@@ -463,6 +463,14 @@ void PhysicsWorld::Impl::pullBodies() {
         if (b.kinematic) continue;
         const btTransform& t = b.rb->getWorldTransform();
         GameObject& o = *b.object;
+        if (!allFinite(toVec(t.getOrigin())) || !allFinite(toVec(b.rb->getLinearVelocity()))) {
+            // Stopped where it last was good; the object leaves at the end of the frame.
+            b.rb->setLinearVelocity(btVector3(0, 0, 0));
+            b.rb->setAngularVelocity(btVector3(0, 0, 0));
+            b.rb->setWorldTransform(btTransform(toBt(b.writtenRot), toBt(b.writtenPos)));
+            o.removeForNonFinite("velocity");
+            continue;
+        }
         o.setPose(toVec(t.getOrigin()), toQuat(t.getRotation()));
         b.writtenPos = o.position();
         b.writtenRot = o.rotation();

@@ -42,6 +42,7 @@ Vec3 RigidBody::velocity() const {
 }
 
 void RigidBody::setVelocity(Vec3 v) {
+    if (!allFinite(v)) return gameObject().removeForNonFinite("velocity");
     velocity_ = v;
     if (btRigidBody* rb = simulated(*this)) rb->setLinearVelocity(phys::toBt(v));
 }
@@ -53,6 +54,7 @@ void RigidBody::setKinematic(bool k) {
 
 void RigidBody::addForce(Vec3 force, ForceMode mode) {
     if (isKinematic) return;
+    if (!allFinite(force)) return gameObject().removeForNonFinite("force");
     float m = mass > 0 ? mass : 1.0f;
     switch (mode) {
     case ForceMode::Force:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -53,6 +54,14 @@ TEST(CommandLine, BadFlagsAndFilesGetOneLineAndExit2) {
         {"--headless --frames 3 --seconds 2", "excludes"},
         {"--headless --input /nonexistent/script.json", "script.json"},
         {"--headless --scene 77 --frames 1", "no scene with build index 77"},
+        // NaN passes every comparison-based range check: it hung the run loop.
+        {"--headless --seconds nan", "not a finite number"},
+        {"--headless --seconds inf", "not a finite number"},
+        {"--headless --frames 2 --fixed-dt nan", "not a finite number"},
+        {"--headless --frames 2 --fixed-dt -inf", "not a finite number"},
+        {"--headless --frames 2 --scene nan", "scene"},
+        {"--headless --frames 2 --width inf", "width"},
+        {"--headless --frames 2 --assets /nonexistent/assets", "assets"},
         {"--headless --frames 1 --input " + writeFile("bad.json", "{\"events\": [{\"type\": \"jump\", \"at\": 1}]}"),
          "event 0 unknown type \"jump\""},
     };
@@ -87,6 +96,28 @@ TEST(CommandLine, HeadlessRunWritesTheReport) {
     EXPECT_TRUE(j["log"].is_array());
 }
 
+// A log line with bytes that are not UTF-8 (here a damaged scene in an
+// assets folder whose name has them) made the report writer throw and leave
+// an empty file. Also shows --assets reading another folder.
+TEST(CommandLine, ReportStaysValidJsonWhateverTheLogHolds) {
+    namespace fs = std::filesystem;
+    const fs::path assets = fs::path(test::World::tempDir()) / "mod-\xff\xfe";
+    fs::create_directories(assets / "scenes");
+    std::ofstream(assets / "scenes" / "scenes.json") << R"({"scenes": {"3": "level.json"}})";
+    std::ofstream(assets / "scenes" / "level.json") << R"({"objects": [{"name": "Modded", "bogus": 1}]})";
+    std::string report = test::World::tempDir() + "/report-utf8.json";
+    RunResult r = runGame("--headless --scene 3 --frames 5 --assets '" + assets.string() + "' --report " + report);
+    ASSERT_EQ(r.code, 0) << r.out;
+    nlohmann::json j = readJson(report);
+    ASSERT_TRUE(j.is_object()) << "the report is not valid JSON";
+    bool replaced = false;
+    for (const auto& line : j["log"]) {
+        const std::string text = line.get<std::string>();
+        replaced = replaced || (text.find("\xef\xbf\xbd") != std::string::npos && text.find("'bogus'") != std::string::npos);
+    }
+    EXPECT_TRUE(replaced) << j["log"].dump();
+}
+
 TEST(Script, RejectsBadEventsWithTheirIndex) {
     struct Case {
         const char* json;
@@ -101,6 +132,14 @@ TEST(Script, RejectsBadEventsWithTheirIndex) {
         {"{\"events\": [{\"type\": \"call\", \"at\": 1, \"object\": \"M\", \"component\": \"C\", \"op\": \"o\", \"arg\": 1.5}]}",
          "\"arg\" must be"},
         {"{\"events\": [{\"type\": \"click_ui\", \"frame\": 2.5, \"name\": \"Play\"}]}", "whole number"},
+        // Numbers too large for the integers they become.
+        {"{\"events\": [{\"type\": \"click_ui\", \"frame\": 1e300, \"name\": \"Play\"}]}", "\"frame\" is not a number from"},
+        {"{\"events\": [{\"type\": \"touch\", \"at\": 1, \"count\": 1e30}]}", "\"count\" is not a number from"},
+        {"{\"events\": [{\"type\": \"touch\", \"at\": 1, \"count\": 11}]}", "\"count\" is not a whole number from 0 to 10"},
+        {"{\"events\": [{\"type\": \"scroll\", \"at\": 1e300, \"notches\": 1}]}", "\"at\" is not a number from"},
+        {"{\"events\": [{\"type\": \"pointer\", \"at\": 1, \"x\": -1e300, \"y\": 0}]}", "\"x\" is not a number from"},
+        {"{\"events\": [{\"type\": \"call\", \"at\": 1, \"object\": \"M\", \"component\": \"C\", \"op\": \"o\", \"arg\": 5000000000}]}",
+         "too large"},
     };
     for (auto& c : cases) {
         InputScript s;

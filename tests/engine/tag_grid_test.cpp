@@ -63,3 +63,21 @@ TEST(TagGrid, FollowsMovesTagChangesAndHiding) {
 
 }  // namespace
 }  // namespace bf
+
+namespace bf {
+namespace {
+
+TEST(TagGrid, PointThatIsNotFiniteIsNearNothing) {
+    test::World w;
+    w.object("u", {1, 0, 1})->setTag("Enemy");
+    const TagGrid& g = w.scene().tagGrid("Enemy");
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (Vec3 p : {Vec3{nan, 0, 0}, Vec3{0, 0, inf}, Vec3{-inf, nan, 0}}) {
+        EXPECT_EQ(g.nearest(p), -1);
+        EXPECT_EQ(g.firstWithin(p, 2.0f), -1);
+    }
+    EXPECT_EQ(g.nearest({0, 0, 0}), 0);
+}
+
+}  // namespace
+}  // namespace bf
