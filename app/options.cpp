@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +20,18 @@ const CLI::Validator kFinite(
         return {};
     },
     "FINITE");
+
+// A seed is any 64-bit whole number from 0 up; "-1" must not wrap around.
+const CLI::Validator kSeed(
+    [](std::string& text) -> std::string {
+        errno = 0;
+        char* end = nullptr;
+        std::strtoull(text.c_str(), &end, 0);
+        if (text.empty() || text.find('-') != std::string::npos || *end != '\0' || errno == ERANGE)
+            return "not a whole number from 0 to 18446744073709551615: " + text;
+        return {};
+    },
+    "SEED");
 
 }  // namespace
 
@@ -41,7 +54,7 @@ ParseResult parseCommandLine(int argc, char** argv) {
     app.add_option("--fixed-dt", o.fixedDt, "Fixed frame time in seconds (headless default 1/60)")
         ->check(kFinite)
         ->check(CLI::Range(1e-4, 1.0));
-    app.add_option("--seed", o.seed, "Seed of the random generator")->check(kFinite);
+    app.add_option("--seed", o.seed, "Seed of the random generator")->check(kSeed);
     app.add_option("--input", o.input, "Scripted input (JSON)")->check(CLI::ExistingFile);
     app.add_option("--prefs", o.prefs, "Preferences file (default: the user's data directory)");
     app.add_option("--screenshot", o.screenshot, "Write the last frame as a PNG");

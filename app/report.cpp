@@ -11,6 +11,7 @@
 #include "platform/engine/process_values.h"
 #include "platform/engine/scene.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/render/render_settings.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_rect.h"
 #include "shared/state_hash.h"
@@ -68,6 +69,25 @@ json runReport(Engine& engine, long frames, double seconds, const StateTrace* tr
     json values = json::object();
     for (const auto& v : values::all()) values[v.name] = json::parse(v.json(), nullptr, false);
     r["values"] = values;
+    // The graphics and sound settings in effect (as the backend applied them).
+    const AppliedQuality q = engine.backend().appliedQuality();
+    const auto names = QualitySettings::names();
+    const Color amb = RenderSettings::ambientLight;
+    r["settings"] = {{"quality_level", q.qualityLevel},
+                     {"quality_name", q.qualityLevel >= 0 && q.qualityLevel < static_cast<int>(names.size())
+                                          ? json(names[static_cast<size_t>(q.qualityLevel)])
+                                          : json()},
+                     {"anti_aliasing", q.antiAliasing},
+                     {"vsync", q.vSyncCount},
+                     {"texture_mip_limit", q.masterTextureLimit},
+                     {"anisotropic_filtering", q.anisotropicFiltering},
+                     {"shadow_distance", q.shadowDistance},
+                     {"shadow_cascades", q.shadowCascades},
+                     {"shadow_projection", q.shadowProjection == 1 ? "stable fit" : "close fit"},
+                     {"shadow_resolution", q.shadowResolution},
+                     {"render_scale", q.renderScale},
+                     {"ambient_light", {amb.r, amb.g, amb.b, amb.a}},
+                     {"master_volume", engine.backend().masterVolume()}};
     r["spawned"] = scene.spawnedCounts();
     r["removed"] = scene.removedCounts();
 

@@ -79,6 +79,10 @@ int runApp(int argc, char** argv) {
     const bool windowed = engine.backend().windowed();
 
     int index = startScene(o, engine.scenes());
+    if (engine.scenes().all().empty()) {
+        std::cerr << "bannerfall: no scenes are listed in " << config.assetsDir << "/scenes/scenes.json\n";
+        return 2;
+    }
     if (!engine.scenes().has(index)) {
         std::cerr << "bannerfall: no scene with build index " << index << "\n";
         return 2;

@@ -1,7 +1,8 @@
 #include "battle/character.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
-
 #include <limits>
 
 #include "battle/castle.h"
@@ -306,7 +307,10 @@ void Character::die() {
     GameObject* manager = scene().find(names::kManager);
     if (!manager) log::once("character-no-manager", "no 'Manager' object: death effects stay at the scene root");
     if (dieParticles) scene().spawn(dieParticles, {p.x, p.y + kDeathEffectHeight, p.z}, self.rotation(), manager);
-    CharacterManager::gold += addGold;  // whatever the unit's side
+    // Whatever the unit's side. Held at the int's ends: a modded reward
+    // paid often enough must not wrap the purse around.
+    CharacterManager::gold = static_cast<int>(std::clamp<long long>(
+        static_cast<long long>(CharacterManager::gold) + addGold, INT_MIN, INT_MAX));
     scene().remove(&self);
 }
 

@@ -300,6 +300,8 @@ bool CharacterManager::placeTroop(const RaycastHit& hit) {
     GameObject* parent = need(characterParent, "Characters");
     if (!unit || !parent) return false;
     unit->setParent(parent, true);
+    // Once the battle runs, a new troop fights at once; Play switched on only those placed before it.
+    if (const Manager* m = gameObject().get<Manager>(); m && m->battleRunning()) Manager::joinBattle(*unit);
     gold -= troop.troopCosts;
     auto* audio = gameObject().get<AudioSource>();
     if (!audio) {

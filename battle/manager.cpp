@@ -314,12 +314,15 @@ void Manager::ToggleUI(bool toggle) {
     setShown(goldView, "goldView", toggle);
 }
 
+void Manager::joinBattle(GameObject& unit) {
+    if (Character* c = unit.get<Character>()) c->setEnabled(true);
+    if (Animator* a = unit.getInChildren<Animator>(true)) a->setEnabled(true);
+}
+
 void Manager::Play() {
     if (totalPlayers < 1) return;
-    for (GameObject* k : scene().findWithTag(tags::kKnight)) {
-        if (Character* c = k->get<Character>()) c->setEnabled(true);
-        if (Animator* a = k->getInChildren<Animator>(true)) a->setEnabled(true);
-    }
+    for (GameObject* k : scene().findWithTag(tags::kKnight)) joinBattle(*k);
+    running_ = true;
     Behaviour* spawner = gameObject().get("EnemySpawner");
     if (!spawner) {
         log::once("Manager.spawner", "Manager: no EnemySpawner on \"{}\"", gameObject().name());

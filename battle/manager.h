@@ -68,6 +68,10 @@ public:
     void endGame();
     void ToggleUI(bool toggle);
 
+    // Whether Play has started the battle; a troop placed from then on joins it at once.
+    bool battleRunning() const { return running_; }
+    static void joinBattle(GameObject& unit);
+
     Sequence levelComplete();
     Sequence levelFail();
     Sequence freez();
@@ -78,6 +82,7 @@ private:
     bool minimapAllowed() const;
 
     bool started_ = false;     // the start routine got through
+    bool running_ = false;     // Play has switched the troops and the waves on
     bool failStarted_ = false;  // each end sequence is started once per battle
     bool completeStarted_ = false;
 };

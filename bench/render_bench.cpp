@@ -41,7 +41,9 @@ void BM_RenderBattle(benchmark::State& state) {
     Engine engine(config);
     if (!attachBenchWindow(state, engine)) return;
     QualitySettings::reset();
-    if (!state.range(1)) QualitySettings::shadowDistance = 0;
+    if (state.range(2) >= 0) QualitySettings::setQualityLevel(static_cast<int>(state.range(2)));
+    else if (!state.range(1)) QualitySettings::shadowDistance = 0;
+    state.SetLabel(state.range(2) >= 0 ? QualitySettings::names()[static_cast<size_t>(state.range(2))] : "");
     Scene& s = engine.scene();
 
     GameObject* cam = s.create("Main Camera");
@@ -91,12 +93,17 @@ void BM_RenderBattle(benchmark::State& state) {
     QualitySettings::reset();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-// Arguments: troops, shadows on (1) or off (0).
+// Arguments: troops, shadows on (1) or off (0), quality level (-1: the
+// default level as it stands; 0 to 3: Low, Medium, High, Ultra in full).
 BENCHMARK(BM_RenderBattle)
-    ->Args({200, 1})
-    ->Args({1000, 1})
-    ->Args({4000, 1})
-    ->Args({1000, 0})
+    ->Args({200, 1, -1})
+    ->Args({1000, 1, -1})
+    ->Args({4000, 1, -1})
+    ->Args({1000, 0, -1})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 1, 1})
+    ->Args({1000, 1, 2})
+    ->Args({1000, 1, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);

@@ -1,5 +1,4 @@
 #include "controls/cam_controller.h"
-#include "controls/camera_defaults.h"
 #include "controls/mobile.h"
 #include "platform/engine/registry.h"
 #include "shared/registration.h"
@@ -14,7 +13,6 @@ void registerControlsBehaviours(Registry& r) {
     }();
     (void)declared;
     r.add<CamController>();
-    r.add<CameraDefaults>();
     r.add<Mobile>();
 }
 

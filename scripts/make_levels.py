@@ -191,6 +191,7 @@ def hud():
                           image([1, 0, 0, 1], fillAmount=0))]),
         obj("gold warning", rect([0.5, 0.5], [0.5, 0.5], [0, 120], [360, 44], raycast=False), image([0.5, 0, 0, 0.8]),
             children=[label("Not enough gold!", 22, (1, 0.9, 0.8, 1), bold=True)]),
+        settings_button(),
         obj("Show/hide minimap", rect([1, 0], [1, 0], [-8, 232], [32, 28], pivot=[1, 0]), image(BUTTON),
             {"type": "Button", "onClick": [binding("Manager", "Manager", "showHideMinimap")]},
             children=[label("-", 20, (0.1, 0.1, 0.12, 1), bold=True)]),
@@ -231,6 +232,13 @@ def hud():
     ]
     children[2]["components"].append({"type": "HidePanel"})
     return obj("HUD", {"type": "Canvas", "referenceHeight": 720}, children=children)
+
+
+def settings_button():
+    # Opens the settings menu of the "Settings menu" template (a gear, next to "?").
+    return obj("Settings", rect([0, 1], [0, 1], [128, -124], [48, 48], pivot=[0, 1]),
+               image(BUTTON, sprite="settings icon"),
+               {"type": "Button", "onClick": [binding("Settings menu", "Settings", "openSettingsMenu")]})
 
 
 def touch_stand_ins():
@@ -284,8 +292,6 @@ def world():
     return [
         obj("Main Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
             {"type": "CamController"},
-            {"type": "CameraDefaults", "movespeed": 25, "zoomSpeed": 1200, "mouseSensitivity": 300,
-             "clampAngle": 80},
             {"type": "AudioSource"},
             tag="MainCamera", position=[0, 40, -50], rotation=[50, 0, 0]),
         obj("Minimap camera", {"type": "Camera", "orthographic": True, "orthographicSize": 42,
@@ -315,6 +321,9 @@ def world():
     ] + trees + rocks
 
 
+OTHER_SCENES = {0: "main_menu.json", 1: "two_players.json", 2: "level_selection.json", 23: "campaign_complete.json"}
+
+
 def main():
     global LEVEL
     here = os.path.dirname(os.path.abspath(__file__))
@@ -323,12 +332,19 @@ def main():
     for n in range(1, 21):
         LEVEL = Level(n)
         scene = {"name": f"Level {n}",
-                 "objects": world() + [manager(), hud(), touch_stand_ins(), {"template": "Mobile", "only": "touch"}]}
+                 "objects": world() + [manager(), hud(), touch_stand_ins(), {"template": "Mobile", "only": "touch"},
+                             {"template": "Settings menu"}]}
         name = f"level_{n:02d}.json"
         with open(os.path.join(scenes, name), "w") as f:
             json.dump(scene, f, indent=1)
             f.write("\n")
         listing[str(n + 2)] = name  # levels 1 to 20 are build indexes 3 to 22
+    # Scenes of other generators (scripts/make_menus.py and the two-player
+    # battle), listed when their files exist.
+    for index, name in OTHER_SCENES.items():
+        if os.path.exists(os.path.join(scenes, name)):
+            listing[str(index)] = name
+    listing = dict(sorted(listing.items(), key=lambda kv: int(kv[0])))
     with open(os.path.join(scenes, "scenes.json"), "w") as f:
         json.dump({"scenes": listing}, f, indent=1)
         f.write("\n")

@@ -1,4 +1,5 @@
 #include "platform/engine/registry.h"
+#include "services/ad_network.h"
 #include "services/ads_controller.h"
 #include "shared/registration.h"
 
@@ -6,6 +7,7 @@ namespace bf {
 
 void registerServicesBehaviours(Registry& r) {
     r.add<AdsController>();
+    r.add<AdNetwork>();
     AdsController::declareValues();
 }
 

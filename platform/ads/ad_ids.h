@@ -20,8 +20,20 @@
 #ifndef BF_PACKAGE_NAME
 #define BF_PACKAGE_NAME "com.bannerfall.battle"
 #endif
+// The store's base address; the game's page and the maker's page hang off it.
+#ifndef BF_STORE_URL
+#define BF_STORE_URL "https://play.google.com"
+#endif
 #ifndef BF_MORE_APPS_URL
-#define BF_MORE_APPS_URL "https://play.google.com/store/apps/developer?id=Bannerfall+Games"
+#define BF_MORE_APPS_URL BF_STORE_URL "/store/apps/developer?id=Bannerfall+Games"
+#endif
+// The feedback mail: the product's display name (its subject) and the
+// address that receives it.
+#ifndef BF_EMAIL_SUBJECT
+#define BF_EMAIL_SUBJECT "Bannerfall"
+#endif
+#ifndef BF_EMAIL_ID
+#define BF_EMAIL_ID "feedback@bannerfall.games"
 #endif
 
 namespace bf {
@@ -33,6 +45,7 @@ struct AdNetworkID_Android {
     static constexpr const char* PACKAGE_NAME = BF_PACKAGE_NAME;
     static constexpr const char* MORE_APPS_URL = BF_MORE_APPS_URL;
     static constexpr const char* EMAIL_VERSION = "1 , 1.0";
+    static constexpr const char* STORE_URL = BF_STORE_URL;
 };
 
 }  // namespace bf

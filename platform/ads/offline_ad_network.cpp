@@ -45,12 +45,15 @@ struct AdState {
     AdEvents* events = nullptr;  // the handle's own
 };
 
+constexpr double kMaxLoadDelay = 600;
+
 bool readColor(const nlohmann::json& j, Color& c) {
     if (!j.is_array() || j.size() < 3 || j.size() > 4) return false;
     float f[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        f[i] = j[i].get<float>();
+        // Checked as a double: one too large for a float does not convert.
+        if (!j[i].is_number() || !(j[i].get<double>() >= 0 && j[i].get<double>() <= 1)) return false;
+        f[i] = static_cast<float>(j[i].get<double>());
     }
     c = {f[0], f[1], f[2], f[3]};
     return true;
@@ -119,10 +122,12 @@ void OfflineAdNetwork::Impl::parse() {
             problem = file + " is not a JSON object";
         } else {
             if (doc.contains("loadDelay")) {
-                if (doc["loadDelay"].is_number() && doc["loadDelay"].get<double>() >= 0)
-                    loadDelay = doc["loadDelay"].get<double>();
+                const double d = doc["loadDelay"].is_number() ? doc["loadDelay"].get<double>() : -1;
+                if (d >= 0 && d <= kMaxLoadDelay)
+                    loadDelay = d;
                 else
-                    log::error("{}: \"loadDelay\" must be a number of seconds, 0 or more; using {}", file, loadDelay);
+                    log::error("{}: \"loadDelay\" must be a number of seconds from 0 to {}; using {}", file,
+                               kMaxLoadDelay, loadDelay);
             }
             banners = readCreatives(doc, "banners");
             interstitials = readCreatives(doc, "interstitials");

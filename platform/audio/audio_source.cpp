@@ -23,6 +23,18 @@ void AudioSource::playOneShot(const SoundRef& c, float volumeScale) {
     engine().backend().playSound(c, reinterpret_cast<uintptr_t>(this), volume * volumeScale);
 }
 
-void AudioSource::play() { playOneShot(clip); }
+void AudioSource::play() {
+    if (!loop) return playOneShot(clip);
+    if (!clip) return;
+    ++played_;
+    looping_ = true;
+    engine().backend().playLoop(clip, reinterpret_cast<uintptr_t>(this), volume);
+}
+
+void AudioSource::stop() {
+    if (!looping_) return;
+    looping_ = false;
+    engine().backend().stopLoop(reinterpret_cast<uintptr_t>(this));
+}
 
 }  // namespace bf

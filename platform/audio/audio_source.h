@@ -15,11 +15,16 @@ public:
     bool loop = false;      // a looping clip (background music) repeats
 
     void playOneShot(const SoundRef& c, float volumeScale = 1);
-    void play();  // the source's own clip
+    // The source's own clip: once, or over and over when `loop` is set
+    // (until stop() or the source's removal).
+    void play();
+    void stop();
+    void onDestroy() override { stop(); }
     int playedCount() const { return played_; }
 
 private:
     int played_ = 0;
+    bool looping_ = false;
 };
 
 }  // namespace bf

@@ -148,6 +148,25 @@ Clip make(std::string_view name, int rate, bool& known) {
         tone(c, 0.08, 0.34, 1318.5, 0.45f, 0.12, 0.2);
         return c;
     }
+    if (name == "menu music") {
+        // Sixteen bars of a slow march in A minor, 12.8 s, that loops without
+        // a seam: every note ends before the clip does.
+        const double beat = 0.4;
+        Clip c(beat * 32, rate);
+        const double bass[] = {110.0, 87.31, 130.81, 98.0};  // A F C G, a bar each, twice
+        for (int bar = 0; bar < 8; ++bar)
+            for (int b = 0; b < 4; ++b)
+                tone(c, (bar * 4 + b) * beat, beat * 0.95, bass[bar % 4] * (b % 2 ? 2 : 1), 0.22f, 0.25, 0.4);
+        const double melody[] = {440, 523.25, 659.25, 587.33, 523.25, 493.88, 440, 392,
+                                 349.23, 440, 523.25, 493.88, 440, 392, 329.63, 392,
+                                 440, 523.25, 659.25, 783.99, 698.46, 659.25, 587.33, 523.25,
+                                 493.88, 440, 392, 440, 493.88, 523.25, 493.88, 440};
+        for (int i = 0; i < 32; ++i) tone(c, i * beat, beat * 0.9, melody[i], 0.16f, 0.3, 0.25);
+        // A soft drum on every first beat.
+        for (int bar = 0; bar < 8; ++bar)
+            noise(c, bar * 4 * beat, 0.25, 150, 0.35f, [](double t) { return std::exp(-t / 0.06); }, 20 + bar);
+        return c;
+    }
     known = false;
     Clip c(0.09, rate);
     tone(c, 0, 0.09, 660, 0.5f, 0.04);
@@ -158,7 +177,8 @@ Clip make(std::string_view name, int rate, bool& known) {
 
 const std::vector<std::string>& synthClipNames() {
     static const std::vector<std::string> names = {"strike", "arrow",  "shot",  "place", "explosion",
-                                                   "victory", "defeat", "click", "spawn", "gold"};
+                                                   "victory", "defeat", "click", "spawn", "gold",
+                                                   "menu music"};
     return names;
 }
 

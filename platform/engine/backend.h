@@ -7,6 +7,7 @@
 
 #include "platform/engine/fields.h"
 #include "platform/engine/math.h"
+#include "platform/render/render_settings.h"
 
 namespace bf {
 
@@ -25,6 +26,10 @@ public:
     virtual void present(Engine&) {}
     // Plays a clip once; `source` identifies the playing object for voice caps.
     virtual void playSound(const SoundRef& clip, uintptr_t source, float volume) = 0;
+    // Plays a clip over and over for `source` (replacing its loop, if any)
+    // until stopLoop(source).
+    virtual void playLoop(const SoundRef& /*clip*/, uintptr_t /*source*/, float /*volume*/) {}
+    virtual void stopLoop(uintptr_t /*source*/) {}
     virtual void setMasterVolume(float v) = 0;
     virtual float masterVolume() const = 0;
     // The pointer image (a texture name), its hotspot and mode.
@@ -32,6 +37,8 @@ public:
     // Writes the last frame as a PNG; false if this backend has no pixels.
     virtual bool screenshot(const std::string& path) = 0;
     virtual bool windowed() const { return false; }
+    // The quality settings as last put into effect by present().
+    virtual AppliedQuality appliedQuality() const = 0;
 };
 
 }  // namespace bf

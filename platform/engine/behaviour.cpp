@@ -58,6 +58,27 @@ private:
 };
 }  // namespace
 
+namespace {
+class OpFinder : public Operations {
+public:
+    explicit OpFinder(const std::string& name) : name_(name) {}
+    bool found = false;
+    void op(const char* n, std::function<void()>) override { found = found || name_ == n; }
+    void opInt(const char* n, std::function<void(int)>) override { found = found || name_ == n; }
+    void opBool(const char* n, std::function<void(bool)>) override { found = found || name_ == n; }
+    void opString(const char* n, std::function<void(const std::string&)>) override { found = found || name_ == n; }
+
+private:
+    const std::string& name_;
+};
+}  // namespace
+
+bool Behaviour::declares(const std::string& op) {
+    OpFinder finder(op);
+    operations(finder);
+    return finder.found;
+}
+
 bool Behaviour::call(const std::string& name, const OpArg& arg) {
     OpCaller caller(name, arg);
     operations(caller);

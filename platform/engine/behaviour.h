@@ -26,6 +26,7 @@
 // Objects removed during a frame keep every step of that frame they have
 // not had yet; references to them stay live until the removals.
 #include <string>
+#include <vector>
 
 #include "platform/engine/fields.h"
 #include "platform/engine/sequence.h"
@@ -50,6 +51,10 @@ public:
     virtual void fields(Fields&) {}
     // Operations that bindings and scripts may call by name.
     virtual void operations(Operations&) {}
+    // What the field types alone do not check (a mesh or effect name, a
+    // bound operation), once the loader has filled every field and
+    // reference: one line per problem, naming the field.
+    virtual void checkData(std::vector<std::string>& /*problems*/) const {}
 
     virtual void awake() {}
     virtual void start() {}
@@ -76,6 +81,8 @@ public:
     bool startSequence(const std::string& name);
     // Repeating timer, first call after `delay` seconds, then every `interval`.
     void invokeRepeating(std::function<void()> fn, float delay, float interval);
+    // Whether operations() declares this name.
+    bool declares(const std::string& op);
     // Calls a declared operation by name; false if there is none.
     bool call(const std::string& name, const OpArg& arg = {});
 

@@ -45,6 +45,12 @@ Engine::Engine(EngineConfig config)
     applyGameRegistration(*registry_);
     templates_->loadAll();
     scenes_->load();
+    {
+        // Each template is copied once now, so that a damaged one is
+        // reported at start, not when the battle first spawns it.
+        Scene scratch(*this);
+        checkTemplates(scratch, templates_->library());
+    }
     scene_ = std::make_unique<Scene>(*this);
 }
 
@@ -143,6 +149,9 @@ void Engine::frame(double unscaledDt) {
     if (requestedIndex_ >= 0) {
         int idx = requestedIndex_;
         requestedIndex_ = -1;
+        // Loading takes visible time (the navigation bake): show this frame,
+        // with whatever loading indicator it turned on, before the old scene goes.
+        if (backend_->windowed()) backend_->present(*this);
         loadSceneNow(idx);
     }
     if (afterFrame_) afterFrame_();

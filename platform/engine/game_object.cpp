@@ -79,6 +79,12 @@ bool GameObject::isDescendantOf(const GameObject* o) const {
     return false;
 }
 
+void GameObject::setAsLastSibling() {
+    if (!parent_ || parent_->children_.back() == this) return;
+    std::erase(parent_->children_, this);
+    parent_->children_.push_back(this);
+}
+
 void GameObject::setParent(GameObject* p, bool keepWorldPose) {
     if (p == parent_) return;
     if (p && (p == this || p->isDescendantOf(this))) {

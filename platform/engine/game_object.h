@@ -47,6 +47,8 @@ public:
     GameObject* findInChildren(std::string_view name) const;  // depth first, self excluded
     void setParent(GameObject* p, bool keepWorldPose = true);
     bool isDescendantOf(const GameObject* o) const;
+    // Moves it behind its siblings: drawn over them, hit before them.
+    void setAsLastSibling();
 
     // Transform, local to the parent.
     Vec3 localPosition() const { return localPos_; }

@@ -1,5 +1,8 @@
 #include "platform/engine/loader.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -8,6 +11,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/json_limits.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
@@ -20,6 +24,50 @@ namespace bf {
 using nlohmann::json;
 
 namespace {
+
+// Limits a modder should never meet; past them a file is damaged, not bold.
+// Positions stay within the world limit, so that sums and distances of
+// positions never overflow a float; other numbers within kMaxNumber.
+constexpr double kMaxNumber = 1e6;
+constexpr double kMaxScale = 1000;
+constexpr int kMaxObjectDepth = 64;
+constexpr size_t kMaxSceneObjects = 250000;
+constexpr size_t kMaxSpawnObjects = 25000;
+
+struct Limits {
+    double lo, hi;
+};
+constexpr Limits kColorLimits{0, 1};
+
+// What a field may hold, by the kind its name says it is.
+Limits limitsOf(std::string_view field) {
+    static const std::set<std::string_view> positions{"center", "offset", "position"};
+    static const std::set<std::string_view> sizes{"size", "radius", "height", "length", "orthographicSize",
+                                                  "nearClip", "farClip", "range", "BombRange", "borderWidth",
+                                                  "minAttackDistance", "castleStoppingDistance", "stoppingDistance"};
+    static const std::set<std::string_view> strengths{"lives", "damage", "mass"};
+    static const std::set<std::string_view> times{"lifetime", "spawnWait", "startWait", "waveWait",
+                                                  "newSkeletonsWaitTime", "loadDelay"};
+    static const std::set<std::string_view> counts{"skeletonAmount", "eneCount", "rate"};
+    if (positions.count(field)) return {-kWorldLimit, kWorldLimit};
+    if (sizes.count(field)) return {0, kWorldLimit};
+    if (strengths.count(field) || times.count(field)) return {0, kMaxNumber};
+    if (counts.count(field)) return {0, 10000};
+    if (field == "cells") return {1, 1024};
+    if (field == "fontSize") return {1, 512};
+    return {-kMaxNumber, kMaxNumber};
+}
+
+std::string numberText(double v) {
+    std::ostringstream out;
+    out.precision(12);
+    out << v;
+    return out.str();
+}
+
+std::string rangeText(Limits l) { return "a number from " + numberText(l.lo) + " to " + numberText(l.hi); }
+
+bool within(double v, Limits l) { return std::isfinite(v) && v >= l.lo && v <= l.hi; }
 
 struct Place {
     std::string file;
@@ -53,10 +101,20 @@ struct BuildContext {
     std::map<const GameObject*, GameObject*> cloneMap;
     std::vector<std::unique_ptr<json>> overrides;  // pending entries point into these
     int depth = 0;
+    std::vector<const Template*> copying;  // templates being copied, outermost first
+    size_t made = 0;                        // objects made so far
+    size_t maxObjects = kMaxSceneObjects;
+    std::string making;                     // "the scene" or "template 'X'", for the cap's message
+    bool capReported = false;
+    // Checking the library, with no scene around: names that are not in the
+    // template itself may be scene objects, and are not reported.
+    bool checking = false;
+    // Template copies: each problem is logged once, not once per copy.
+    bool once = false;
 
     void error(const std::string& msg) {
         errors.push_back(msg);
-        log::error("{}", msg);
+        if (!once || log::firstTime("load:" + msg)) log::error("{}", msg);
     }
 };
 
@@ -84,18 +142,24 @@ GameObject* resolveName(BuildContext& ctx, GameObject* scope, const std::string&
     }
     GameObject* o = nullptr;
     if (scope) o = findInTree(scope, first);
-    if (!o)
-        for (GameObject* b : ctx.built)
-            if (b->name() == first) {
-                o = b;
-                break;
+    // Outside the template the first of a name is taken: two of one name
+    // are worth one warning, since only the first can ever be meant.
+    auto firstOf = [&](const std::vector<GameObject*>& among) -> GameObject* {
+        GameObject* found = nullptr;
+        for (GameObject* b : among) {
+            if (b->name() != first) continue;
+            if (!found) {
+                found = b;
+                continue;
             }
-    if (!o)
-        for (GameObject* b : ctx.scene.allObjects())
-            if (b->name() == first) {
-                o = b;
-                break;
-            }
+            if (log::firstTime("load-twice:" + ctx.file + ":" + first))
+                log::warning("{}: more than one object is named '{}'; references to it take the first", ctx.file, first);
+            break;
+        }
+        return found;
+    };
+    if (!o) o = firstOf(ctx.built);
+    if (!o) o = firstOf(ctx.scene.allObjects());
     while (o && !rest.empty()) {
         std::string part = rest;
         auto slash = rest.find('/');
@@ -110,17 +174,29 @@ GameObject* resolveName(BuildContext& ctx, GameObject* scope, const std::string&
     return o;
 }
 
-bool readFloat(const json& v, float& out) {
-    if (!v.is_number()) return false;
-    out = v.get<float>();
+// A number within the limits, as a float (the double is checked first:
+// converting one too large for a float is undefined).
+bool readFloat(const json& v, float& out, Limits l = {-kMaxNumber, kMaxNumber}) {
+    if (!v.is_number() || !within(v.get<double>(), l)) return false;
+    out = static_cast<float>(v.get<double>());
     return true;
 }
 
-bool readVec(const json& v, float* out, size_t minN, size_t maxN) {
+bool readVec(const json& v, float* out, size_t minN, size_t maxN, Limits l = {-kMaxNumber, kMaxNumber}) {
     if (!v.is_array() || v.size() < minN || v.size() > maxN) return false;
     for (size_t i = 0; i < v.size(); ++i)
-        if (!readFloat(v[i], out[i])) return false;
+        if (!readFloat(v[i], out[i], l)) return false;
     return true;
+}
+
+// Says what is wrong with a number or a list of numbers that did not read.
+std::string numbersProblem(const json& v, const std::string& expected, Limits l) {
+    auto bad = [&](const json& e) { return e.is_number() && !within(e.get<double>(), l); };
+    if (bad(v)) return numberText(v.get<double>()) + " is out of range (" + rangeText(l) + ")";
+    if (v.is_array())
+        for (const json& e : v)
+            if (bad(e)) return numberText(e.get<double>()) + " is out of range (" + rangeText(l) + ")";
+    return "expected " + expected;
 }
 
 // Reads fields from JSON. Phase Values fills everything but object
@@ -141,14 +217,18 @@ public:
     }
     void field(const char* n, int& v) override {
         if (auto* j = take(n, Phase::Values)) {
-            if (j->is_number_integer()) v = j->get<int>();
-            else if (j->is_number_float() && j->get<double>() == static_cast<int>(j->get<double>())) v = static_cast<int>(j->get<double>());
-            else bad(n, "expected a whole number");
+            const double d = j->is_number() ? j->get<double>() : NAN;
+            const Limits l = limitsOf(n);
+            const Limits whole{std::max(l.lo, double(INT_MIN)), std::min(l.hi, double(INT_MAX))};
+            if (!j->is_number() || (std::isfinite(d) && d != std::floor(d))) bad(n, "expected a whole number");
+            else if (!within(d, whole)) bad(n, numberText(d) + " is out of range (a whole number from " +
+                                                   numberText(whole.lo) + " to " + numberText(whole.hi) + ")");
+            else v = static_cast<int>(d);
         }
     }
     void field(const char* n, float& v) override {
         if (auto* j = take(n, Phase::Values)) {
-            if (!readFloat(*j, v)) bad(n, "expected a number");
+            if (!readFloat(*j, v, limitsOf(n))) bad(n, numbersProblem(*j, "a number", limitsOf(n)));
         }
     }
     void field(const char* n, std::string& v) override {
@@ -160,22 +240,22 @@ public:
     void field(const char* n, Vec2& v) override {
         if (auto* j = take(n, Phase::Values)) {
             float f[2];
-            if (readVec(*j, f, 2, 2)) v = {f[0], f[1]};
-            else bad(n, "expected [x, y]");
+            if (readVec(*j, f, 2, 2, limitsOf(n))) v = {f[0], f[1]};
+            else bad(n, numbersProblem(*j, "[x, y]", limitsOf(n)));
         }
     }
     void field(const char* n, Vec3& v) override {
         if (auto* j = take(n, Phase::Values)) {
             float f[3];
-            if (readVec(*j, f, 3, 3)) v = {f[0], f[1], f[2]};
-            else bad(n, "expected [x, y, z]");
+            if (readVec(*j, f, 3, 3, limitsOf(n))) v = {f[0], f[1], f[2]};
+            else bad(n, numbersProblem(*j, "[x, y, z]", limitsOf(n)));
         }
     }
     void field(const char* n, Color& v) override {
         if (auto* j = take(n, Phase::Values)) {
             float f[4] = {1, 1, 1, 1};
-            if (readVec(*j, f, 3, 4)) v = {f[0], f[1], f[2], f[3]};
-            else bad(n, "expected [r, g, b] or [r, g, b, a]");
+            if (readVec(*j, f, 3, 4, kColorLimits)) v = {f[0], f[1], f[2], f[3]};
+            else bad(n, numbersProblem(*j, "[r, g, b] or [r, g, b, a]", kColorLimits));
         }
     }
     void field(const char* n, ObjectRef& v) override {
@@ -211,12 +291,18 @@ public:
             for (auto& [k, val] : j->items()) {
                 float f[4] = {1, 1, 1, 1};
                 bool ok = true;
-                if (k == "background") ok = readVec(val, f, 3, 4), v.background = {f[0], f[1], f[2], f[3]};
-                else if (k == "border") ok = readVec(val, f, 3, 4), v.border = {f[0], f[1], f[2], f[3]};
-                else if (k == "text") ok = readVec(val, f, 3, 4), v.text = {f[0], f[1], f[2], f[3]};
-                else if (k == "borderWidth") ok = readFloat(val, v.borderWidth);
-                else if (k == "fontSize") ok = val.is_number_integer(), v.fontSize = ok ? val.get<int>() : v.fontSize;
-                else ok = false;
+                Color* colour = k == "background" ? &v.background : k == "border" ? &v.border : k == "text" ? &v.text : nullptr;
+                if (colour) {
+                    ok = readVec(val, f, 3, 4, kColorLimits);
+                    if (ok) *colour = {f[0], f[1], f[2], f[3]};
+                } else if (k == "borderWidth") {
+                    ok = readFloat(val, v.borderWidth, limitsOf(k));
+                } else if (k == "fontSize") {
+                    ok = val.is_number_integer() && within(val.get<double>(), limitsOf(k));
+                    if (ok) v.fontSize = static_cast<int>(val.get<double>());
+                } else {
+                    ok = false;
+                }
                 if (!ok) bad(n, "bad style entry '" + k + "'");
             }
         }
@@ -238,12 +324,13 @@ public:
     void field(const char* n, std::vector<float>& v) override {
         if (auto* j = take(n, Phase::Values)) {
             if (!j->is_array()) return bad(n, "expected a list of numbers");
-            v.clear();
+            std::vector<float> read;
             for (auto& e : *j) {
                 float f = 0;
-                if (!readFloat(e, f)) return bad(n, "expected a list of numbers");
-                v.push_back(f);
+                if (!readFloat(e, f, limitsOf(n))) return bad(n, numbersProblem(*j, "a list of numbers", limitsOf(n)));
+                read.push_back(f);
             }
+            v = std::move(read);
         }
     }
     void field(const char* n, std::vector<std::string>& v) override {
@@ -317,6 +404,11 @@ private:
         if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return {};
         if (j.is_object() && j.contains("$ref")) {  // a live object (copies of live objects)
             const json& r = j["$ref"];
+            if (!r.is_array() || r.size() != 2 || !r[0].is_number_unsigned() || !r[1].is_number_unsigned() ||
+                r[0].get<uint64_t>() > UINT32_MAX || r[1].get<uint64_t>() > UINT32_MAX) {
+                bad(n, "expected an object name");
+                return {};
+            }
             ObjectRef ref;
             ref.index = r[0].get<uint32_t>();
             ref.generation = r[1].get<uint32_t>();
@@ -329,7 +421,7 @@ private:
             return {};
         }
         GameObject* o = resolvePath(ctx_, scope_, j.get<std::string>());
-        if (!o) bad(n, "no object named '" + j.get<std::string>() + "'");
+        if (!o && !ctx_.checking) bad(n, "no object named '" + j.get<std::string>() + "'");
         return ObjectRef(o);
     }
     TemplateRef readTemplate(const char* n, const json& j) {
@@ -458,17 +550,19 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
 void applyPose(BuildContext& ctx, GameObject* obj, const json& node) {
     Place place{ctx.file, obj->name(), ""};
     float f[3];
+    const Limits world{-kWorldLimit, kWorldLimit}, angles{-kMaxNumber, kMaxNumber}, scales{-kMaxScale, kMaxScale};
     if (node.contains("position")) {
-        if (readVec(node["position"], f, 3, 3)) obj->setLocalPosition({f[0], f[1], f[2]});
-        else ctx.error(describe(place, "position") + ": expected [x, y, z]");
+        if (readVec(node["position"], f, 3, 3, world)) obj->setLocalPosition({f[0], f[1], f[2]});
+        else ctx.error(describe(place, "position") + ": " + numbersProblem(node["position"], "[x, y, z]", world));
     }
     if (node.contains("rotation")) {
-        if (readVec(node["rotation"], f, 3, 3)) obj->setLocalRotation(Quat::euler(f[0], f[1], f[2]));
-        else ctx.error(describe(place, "rotation") + ": expected Euler angles [x, y, z] in degrees");
+        if (readVec(node["rotation"], f, 3, 3, angles)) obj->setLocalRotation(Quat::euler(f[0], f[1], f[2]));
+        else ctx.error(describe(place, "rotation") + ": " +
+                       numbersProblem(node["rotation"], "Euler angles [x, y, z] in degrees", angles));
     }
     if (node.contains("scale")) {
-        if (readVec(node["scale"], f, 3, 3)) obj->setLocalScale({f[0], f[1], f[2]});
-        else ctx.error(describe(place, "scale") + ": expected [x, y, z]");
+        if (readVec(node["scale"], f, 3, 3, scales)) obj->setLocalScale({f[0], f[1], f[2]});
+        else ctx.error(describe(place, "scale") + ": " + numbersProblem(node["scale"], "[x, y, z]", scales));
     }
 }
 
@@ -488,8 +582,17 @@ void applyNode(BuildContext& ctx, GameObject* obj, const json& node, GameObject*
         if (!kObjectKeys.count(k)) ctx.error(describe(place, k) + ": unknown field");
     if (node.contains("components")) {
         if (!node["components"].is_array()) ctx.error(describe(place, "components") + ": expected a list");
-        else
-            for (auto& c : node["components"]) applyComponent(ctx, obj, c, scopeRoot);
+        else {
+            std::set<std::string> types;
+            for (auto& c : node["components"]) {
+                // A second entry of one type would silently merge into the first.
+                if (c.is_object() && c.contains("type") && c["type"].is_string() &&
+                    !types.insert(c["type"].get<std::string>()).second)
+                    ctx.error(describe({ctx.file, obj->name(), c["type"].get<std::string>()}, "") +
+                              ": listed twice; the later entry's fields win");
+                applyComponent(ctx, obj, c, scopeRoot);
+            }
+        }
     }
     if (node.contains("override")) {
         // {"Castle": {"lives": 500}}: fields of behaviours the template made.
@@ -521,34 +624,59 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
         ctx.error(ctx.file + ": an object must be a JSON object");
         return nullptr;
     }
-    if (ctx.depth >= 64) {
-        ctx.error(ctx.file + ": objects nested too deep (a template that contains itself?)");
+    if (ctx.depth >= kMaxObjectDepth) {
+        ctx.error(ctx.file + ": objects nested more than " + std::to_string(kMaxObjectDepth) + " deep; the deeper ones are left out");
+        return nullptr;
+    }
+    if (ctx.made >= ctx.maxObjects) {
+        if (!ctx.capReported)
+            ctx.error(ctx.file + ": " + ctx.making + " makes more than " + std::to_string(ctx.maxObjects) +
+                      " objects; the rest are left out");
+        ctx.capReported = true;
         return nullptr;
     }
     if (leftOut(ctx, node)) return nullptr;
-    ++ctx.depth;
-    GameObject* obj = nullptr;
     std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+    // An unnamed copy of a template is told by where it sits.
+    const std::string shownName = !name.empty() ? name : parent ? parent->name() + "'s child" : "?";
+    const Template* t = nullptr;
     if (node.contains("template")) {
         const json& tn = node["template"];
-        const Template* t = tn.is_string() ? ctx.scene.engine().templates().find(tn.get<std::string>()) : nullptr;
+        t = tn.is_string() ? ctx.scene.engine().templates().find(tn.get<std::string>()) : nullptr;
+        auto loop = t ? std::find(ctx.copying.begin(), ctx.copying.end(), t) : ctx.copying.end();
+        if (loop != ctx.copying.end()) {
+            // Even one copy of itself, nested, would grow without end.
+            std::string chain;
+            for (; loop != ctx.copying.end(); ++loop) chain += "'" + (*loop)->name() + "' > ";
+            ctx.error(describe({ctx.file, shownName, ""}, "template") + ": template '" + t->name() +
+                      "' contains itself (" + chain + "'" + t->name() + "'); that copy is left out");
+            return nullptr;
+        }
+    }
+    ++ctx.depth;
+    GameObject* obj = nullptr;
+    if (node.contains("template")) {
+        const json& tn = node["template"];
         if (t) {
             std::string outerFile = ctx.file;
             ctx.file = t->file();
+            ctx.copying.push_back(t);
             obj = buildNode(ctx, t->data().tree, parent, nullptr, true);
+            ctx.copying.pop_back();
             ctx.file = outerFile;
             if (obj) {
                 obj->setSourceTemplate(t);
                 if (!name.empty()) obj->setName(name);
             }
         } else {
-            ctx.error(describe({ctx.file, name.empty() ? "?" : name, ""}, "template") + ": no template named " +
+            ctx.error(describe({ctx.file, shownName, ""}, "template") + ": no template named " +
                       (tn.is_string() ? "'" + tn.get<std::string>() + "'" : "(not a text)"));
         }
     } else {
         obj = ctx.scene.create(name.empty() ? "GameObject" : name, nullptr);
         if (parent) obj->setParent(parent, false);
         ctx.built.push_back(obj);
+        ++ctx.made;
     }
     if (obj) {
         if (templateRoot) scope = obj;
@@ -562,6 +690,13 @@ void resolvePending(BuildContext& ctx) {
     for (auto& p : ctx.pending) {
         JsonReader reader(ctx, *p.data, p.place, JsonReader::Phase::Refs, p.scopeRoot);
         p.behaviour->fields(reader);
+    }
+    // Every field and reference is in: what only the behaviour can judge.
+    std::vector<std::string> problems;
+    for (auto& p : ctx.pending) {
+        problems.clear();
+        p.behaviour->checkData(problems);
+        for (const std::string& m : problems) ctx.error(describe(p.place, "") + ", " + m);
     }
     ctx.pending.clear();
 }
@@ -594,6 +729,11 @@ LoadResult loadSceneText(Scene& scene, const std::string& text, const std::strin
         if (!doc["templates"].is_object()) ctx.error(file + ": \"templates\" must map names to objects");
         else
             for (auto& [name, tree] : doc["templates"].items()) {
+                if (!jsonDepthWithin(tree)) {
+                    ctx.error(file + ": template '" + name + "' nests deeper than " + std::to_string(kMaxJsonDepth) +
+                              " levels; left out");
+                    continue;
+                }
                 auto t = std::make_unique<Template>(name, file);
                 t->data().tree = tree;
                 local[name] = std::move(t);
@@ -604,8 +744,16 @@ LoadResult loadSceneText(Scene& scene, const std::string& text, const std::strin
         if (k != "objects" && k != "templates" && k != "name" && k != "settings")
             ctx.error(file + ": unknown scene entry '" + k + "'");
     std::vector<GameObject*> roots;
-    for (auto& node : doc["objects"])
+    ctx.making = "the scene";
+    for (auto& node : doc["objects"]) {
+        if (!jsonDepthWithin(node)) {
+            ctx.error(describe({file, node.is_object() && node.contains("name") && node["name"].is_string()
+                                          ? node["name"].get<std::string>() : "?", ""}, "") +
+                      ": nests deeper than " + std::to_string(kMaxJsonDepth) + " levels; left out");
+            continue;
+        }
         if (GameObject* o = buildNode(ctx, node, nullptr, nullptr)) roots.push_back(o);
+    }
     resolvePending(ctx);
     for (GameObject* r : roots) scene.awakeTree(r);
     scene.nav().bake(scene);
@@ -627,12 +775,38 @@ LoadResult loadSceneFile(Scene& scene, const std::string& path) {
     return loadSceneText(scene, ss.str(), path);
 }
 
-GameObject* instantiateTemplate(Scene& scene, const Template& t, GameObject* parent) {
-    BuildContext ctx{scene, t.file()};
+namespace {
+
+GameObject* copyTemplate(BuildContext& ctx, const Template& t, GameObject* parent) {
+    ctx.maxObjects = kMaxSpawnObjects;
+    ctx.making = "template '" + t.name() + "'";
+    ctx.copying.push_back(&t);
     GameObject* root = buildNode(ctx, t.data().tree, parent, nullptr, true);
     if (root) root->setSourceTemplate(&t);
     resolvePending(ctx);
     return root;
+}
+
+}  // namespace
+
+GameObject* instantiateTemplate(Scene& scene, const Template& t, GameObject* parent) {
+    BuildContext ctx{scene, t.file()};
+    ctx.once = true;
+    return copyTemplate(ctx, t, parent);
+}
+
+size_t checkTemplates(Scene& scratch, const std::vector<const Template*>& templates) {
+    size_t problems = 0;
+    for (const Template* t : templates) {
+        BuildContext ctx{scratch, t->file()};
+        ctx.once = true;  // a later spawn does not repeat what is found here
+        ctx.checking = true;
+        GameObject* root = copyTemplate(ctx, *t, nullptr);
+        problems += ctx.errors.size();
+        if (root) scratch.remove(root);
+        scratch.flushRemovals();  // the next copy must not find this one's objects by name
+    }
+    return problems;
 }
 
 GameObject* cloneObject(Scene& scene, const GameObject& source) {
@@ -674,7 +848,8 @@ GameObject* cloneObject(Scene& scene, const GameObject& source) {
 std::string fieldsToJson(Behaviour& b) {
     JsonWriter w;
     b.fields(w);
-    return w.out.dump();
+    // Texts set at run time may hold any bytes; the report must stay JSON.
+    return w.out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace bf

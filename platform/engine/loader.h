@@ -23,6 +23,12 @@ LoadResult loadSceneText(Scene& scene, const std::string& json, const std::strin
 // A fresh copy of a template's tree, not yet awake. With a parent, the
 // copy keeps its local layout under it.
 GameObject* instantiateTemplate(Scene& scene, const Template& t, GameObject* parent);
+// Copies each template into a scratch scene and removes it again, so that
+// every problem of the library (bad fields, unknown names, a template that
+// contains itself, too many objects) is reported at start rather than on
+// first spawn. Names outside a template may be scene objects: not reported.
+// Returns the number of problems.
+size_t checkTemplates(Scene& scratch, const std::vector<const Template*>& templates);
 // A copy of a live object tree, not yet awake; references into the tree
 // point into the copy.
 GameObject* cloneObject(Scene& scene, const GameObject& source);

@@ -8,6 +8,9 @@ namespace bf {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
+// How far from the origin (on each axis) data may place anything: the field
+// is a few hundred metres, and floats keep centimetres well beyond this.
+constexpr float kWorldLimit = 10000.0f;
 
 struct Vec2 {
     float x = 0, y = 0;

@@ -32,7 +32,7 @@ std::string toJson(float v) { return nlohmann::json(v).dump(); }
 std::string toJson(bool v) { return v ? "true" : "false"; }
 std::string toJson(const ObjectRef& v) {
     GameObject* o = v.get();
-    return o ? nlohmann::json(o->name()).dump() : "null";
+    return o ? nlohmann::json(o->name()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "null";
 }
 
 }  // namespace bf::values

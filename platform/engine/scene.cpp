@@ -39,9 +39,21 @@ GameObject* Scene::create(std::string name, GameObject* parent) {
 }
 
 GameObject* Scene::find(std::string_view name) const {
+    GameObject* first = nullptr;
     for (const auto& o : objects_)
-        if (o && o->name_ == name && o->activeInHierarchy()) return o.get();
-    return nullptr;
+        if (o && o->name_ == name && o->activeInHierarchy()) {
+            first = o.get();
+            break;
+        }
+    // The first search for a name also looks for a second of it: behaviours
+    // that find "Manager" by name would silently share the first.
+    if (first && namesChecked_.insert(std::string(name)).second) {
+        size_t count = 0;
+        for (const auto& o : objects_)
+            if (o && o->name_ == name && o->activeInHierarchy()) ++count;
+        if (count > 1) log::warning("{} active objects are named '{}'; finding it by name gives the first", count, name);
+    }
+    return first;
 }
 
 // Every unit searches for its enemies every frame: the active members of a

@@ -2,6 +2,7 @@
 // The scene: owns every scene object, finds them by name and by tag, makes
 // copies of templates and runs the steps of the frame (see behaviour.h).
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,6 +122,7 @@ private:
     std::vector<GameObject*> removals_;
     std::vector<GameObject*> kept_;
     std::map<std::string, int> spawned_, removed_;
+    mutable std::set<std::string, std::less<>> namesChecked_;  // names find() has looked for
     bool inPass_ = false;
 };
 

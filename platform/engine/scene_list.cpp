@@ -35,7 +35,11 @@ void SceneList::load() {
             log::error("{}: entry '{}': expected the name of a scene file", listPath.string(), k);
             continue;
         }
-        files_[std::stoi(k)] = (std::filesystem::path(dir_) / "scenes" / v.get<std::string>()).string();
+        const std::filesystem::path file = std::filesystem::path(dir_) / "scenes" / v.get<std::string>();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec))
+            log::error("{}: entry '{}': {} does not exist; loading that scene will fail", listPath.string(), k, file.string());
+        files_[std::stoi(k)] = file.string();
     }
 }
 

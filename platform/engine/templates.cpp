@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/json_limits.h"
 #include "platform/engine/log.h"
 #include "platform/engine/template_data.h"
 
@@ -52,6 +53,10 @@ void TemplateLibrary::loadAll() {
             continue;
         }
         for (auto& [name, tree] : doc["templates"].items()) {
+            if (!jsonDepthWithin(tree)) {
+                log::error("{}: template '{}' nests deeper than {} levels; left out", f.string(), name, kMaxJsonDepth);
+                continue;
+            }
             if (global_.count(name)) log::error("{}: template '{}' is defined twice; the later one wins", f.string(), name);
             auto t = std::make_unique<Template>(name, f.string());
             t->data().tree = tree;
@@ -61,7 +66,9 @@ void TemplateLibrary::loadAll() {
     fs::path res = fs::path(dir_) / "resources.json";
     if (fs::exists(res)) {
         json doc;
-        if (readJsonFile(res, doc) && doc.is_object()) {
+        if (readJsonFile(res, doc) && !jsonDepthWithin(doc)) {
+            log::error("{}: nests deeper than {} levels; no sprites or sounds are known", res.string(), kMaxJsonDepth);
+        } else if (doc.is_object()) {
             if (doc.contains("sprites") && doc["sprites"].is_object())
                 for (auto& [k, v] : doc["sprites"].items()) sprites_[k] = v.dump();
             if (doc.contains("sounds") && doc["sounds"].is_object())
@@ -82,6 +89,10 @@ bool TemplateLibrary::addFromJson(const std::string& name, const std::string& te
         log::error("{}: template '{}' is not valid JSON", file, name);
         return false;
     }
+    if (!jsonDepthWithin(tree)) {
+        log::error("{}: template '{}' nests deeper than {} levels", file, name, kMaxJsonDepth);
+        return false;
+    }
     auto t = std::make_unique<Template>(name, file);
     t->data().tree = std::move(tree);
     global_[name] = std::move(t);
@@ -96,6 +107,12 @@ std::vector<std::string> TemplateLibrary::names() const {
     std::vector<std::string> out;
     for (auto& [k, v] : global_) out.push_back(k);
     for (auto& [k, v] : local_) out.push_back(k);
+    return out;
+}
+
+std::vector<const Template*> TemplateLibrary::library() const {
+    std::vector<const Template*> out;
+    for (auto& [k, v] : global_) out.push_back(v.get());
     return out;
 }
 

@@ -39,6 +39,8 @@ public:
     // Scene-local templates live as long as the scene.
     void setSceneTemplates(std::map<std::string, std::unique_ptr<Template>> local);
     std::vector<std::string> names() const;
+    // The templates of assets/templates (and those added from code), by name.
+    std::vector<const Template*> library() const;
 
     bool hasSprite(const std::string& name) const { return sprites_.count(name) != 0; }
     bool hasSound(const std::string& name) const { return sounds_.count(name) != 0; }

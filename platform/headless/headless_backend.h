@@ -15,6 +15,8 @@ public:
     int width() const override { return w_; }
     int height() const override { return h_; }
     void playSound(const SoundRef& clip, uintptr_t, float) override { ++played_[clip.name]; }
+    void playLoop(const SoundRef& clip, uintptr_t source, float) override { loops_[source] = clip.name; }
+    void stopLoop(uintptr_t source) override { loops_.erase(source); }
     void setMasterVolume(float v) override { volume_ = v; }
     float masterVolume() const override { return volume_; }
     void setCursor(const std::string& texture, Vec2 hotspot, CursorMode) override {
@@ -22,15 +24,22 @@ public:
         hotspot_ = hotspot;
     }
     bool screenshot(const std::string&) override { return false; }
+    // No driver to refuse anything: the settings are held as asked.
+    void present(Engine&) override { quality_ = AppliedQuality::requested(); }
+    AppliedQuality appliedQuality() const override { return quality_; }
 
     const std::map<std::string, int>& played() const { return played_; }
+    // Looping clips sounding now, by source.
+    const std::map<uintptr_t, std::string>& loops() const { return loops_; }
     const std::string& cursor() const { return cursor_; }
     Vec2 cursorHotspot() const { return hotspot_; }
 
 private:
     int w_, h_;
     float volume_ = 1;
+    AppliedQuality quality_ = AppliedQuality::requested();
     std::map<std::string, int> played_;
+    std::map<uintptr_t, std::string> loops_;
     std::string cursor_;
     Vec2 hotspot_;
 };

@@ -111,6 +111,7 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::vector<std::unique_ptr<phys::Proxy>> proxies;
+    std::vector<const phys::Proxy*> grounds;  // the field's heightfields: they bound ray casts
     std::vector<std::unique_ptr<phys::Body>> bodies;
     std::vector<phys::Contact> touching;   // sorted
     uint64_t nextId = 1;

@@ -28,6 +28,9 @@ constexpr float kTouchDistance = 1e-3f;
 // The stand-in shape of a body whose object has no collider.
 constexpr float kBareBodyRadius = 0.1f;
 constexpr float kMinDimension = 1e-3f;
+// How far beyond the ground's bounds an endless ray still looks (castles,
+// trees and units stand on the field, cameras above it).
+constexpr float kFieldMargin = 200.0f;
 
 Vec3 absVec(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
@@ -327,12 +330,14 @@ void PhysicsWorld::add(Collider* c) {
     impl_->rebuildProxy(*p);
     p->swept = p->co.getWorldTransform();
     GameObject& o = *p->object;
+    if (dynamic_cast<const GroundCollider*>(c)) impl_->grounds.push_back(p.get());
     impl_->proxies.push_back(std::move(p));
     if (hasBody(o, this)) impl_->rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
 }
 
 void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
     const uint64_t id = p->id;
+    std::erase(grounds, p);
     std::erase_if(touching, [id](const Contact& k) { return k.a == id || k.b == id; });
     world.removeCollisionObject(&p->co);
     p->collider->physicsHandle = nullptr;
@@ -569,13 +574,36 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
                   origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, maxDistance);
         return false;
     }
-    // An endless ray ends just beyond the farthest corner of the world.
+    // An endless ray ends just beyond the farthest corner of the field: the
+    // ground with room above and around it for what stands on it (without
+    // a ground, what the world holds). Never the world's whole bounds: one
+    // object flung to x = 1e9 would stretch the ray, and a heightfield walks
+    // its cells along all of it.
     btVector3 lo, hi;
-    w.broadphase.getBroadphaseAabb(lo, hi);
+    if (!w.grounds.empty()) {
+        lo.setValue(kWorldLimit, kWorldLimit, kWorldLimit);
+        hi = -lo;
+        for (const Proxy* g : w.grounds) {
+            btVector3 a, b;
+            g->co.getCollisionShape()->getAabb(g->co.getWorldTransform(), a, b);
+            lo.setMin(a);
+            hi.setMax(b);
+        }
+        const btVector3 room(kFieldMargin, kFieldMargin, kFieldMargin);
+        lo -= room;
+        hi += room;
+    } else {
+        w.broadphase.getBroadphaseAabb(lo, hi);
+    }
+    const btVector3 limit(kWorldLimit, kWorldLimit, kWorldLimit);
+    lo.setMax(-limit);
+    hi.setMin(limit);
+    lo.setMin(hi);
     Vec3 far{std::max(std::fabs(lo.x() - origin.x), std::fabs(hi.x() - origin.x)),
              std::max(std::fabs(lo.y() - origin.y), std::fabs(hi.y() - origin.y)),
              std::max(std::fabs(lo.z() - origin.z), std::fabs(hi.z() - origin.z))};
-    float length = std::min(maxDistance, far.length() + 1.0f);
+    // Also from a stray origin far outside: nothing lies beyond the world.
+    float length = std::min({maxDistance, far.length() + 1.0f, 4 * kWorldLimit});
     btVector3 from = toBt(origin), to = toBt(origin + dir * length);
     RayFilter ray(from, to);
     w.world.rayTest(from, to, ray);

@@ -11,6 +11,7 @@ class MeshRenderer : public Behaviour {
     BF_BEHAVIOUR(MeshRenderer)
 public:
     void fields(Fields& f) override;
+    void checkData(std::vector<std::string>& problems) const override;
     std::string mesh = "cube";  // cube, sphere, cylinder, cone, capsule, ground, or a troop/castle mesh name
     Color color{0.8f, 0.8f, 0.8f, 1};
     Vec3 size{1, 1, 1};         // mesh scale before the object's own

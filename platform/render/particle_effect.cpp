@@ -18,6 +18,12 @@ void ParticleEffect::fields(Fields& f) {
     f.field("removeWhenDone", removeWhenDone);
 }
 
+void ParticleEffect::checkData(std::vector<std::string>& problems) const {
+    for (const char* k : {"puff", "dust", "sparks", "explosion", "spell"})
+        if (kind == k) return;
+    problems.push_back("field 'kind': no effect kind '" + kind + "' (puff, dust, sparks, explosion or spell)");
+}
+
 void ParticleEffect::start() {
     if (playOnAwake) play();
     if (removeWhenDone) scene().remove(&gameObject(), lifetime * 2);

@@ -12,6 +12,7 @@ class ParticleEffect : public Behaviour {
     BF_BEHAVIOUR(ParticleEffect)
 public:
     void fields(Fields& f) override;
+    void checkData(std::vector<std::string>& problems) const override;
     void start() override;
     void update() override;
 

@@ -28,6 +28,13 @@ struct AudioMixer::Impl {
     std::map<std::string, Clip, std::less<>> clips;
     // What each mixer channel was last given: (source, clip name).
     std::vector<std::pair<uintptr_t, std::string>> channelOwner = std::vector<std::pair<uintptr_t, std::string>>(kChannels);
+    // Channels that loop (the music), by source; one-shots never take them.
+    std::map<uintptr_t, int> loops;
+    bool looping(int ch) const {
+        for (auto& [s, c] : loops)
+            if (c == ch) return true;
+        return false;
+    }
 
     Clip* clip(const std::string& name);
     ~Impl();
@@ -109,6 +116,7 @@ void AudioMixer::play(const std::string& name, uintptr_t source, float volume) {
     if (!c || !c->chunk) return;
     int same = 0, freeChannel = -1;
     for (int ch = 0; ch < kChannels; ++ch) {
+        if (m.looping(ch)) continue;
         if (!Mix_Playing(ch)) {
             if (freeChannel < 0) freeChannel = ch;
             continue;
@@ -120,11 +128,36 @@ void AudioMixer::play(const std::string& name, uintptr_t source, float volume) {
     if (freeChannel < 0) {
         // Every channel busy: the oldest sound makes way.
         freeChannel = Mix_GroupOldest(-1);
-        if (freeChannel < 0) return;
+        if (freeChannel < 0 || m.looping(freeChannel)) return;
         Mix_HaltChannel(freeChannel);
     }
     Mix_Volume(freeChannel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
     if (Mix_PlayChannel(freeChannel, c->chunk, 0) >= 0) m.channelOwner[static_cast<size_t>(freeChannel)] = {source, name};
+}
+
+void AudioMixer::playLoop(const std::string& name, uintptr_t source, float volume) {
+    Impl& m = *impl_;
+    stopLoop(source);
+    if (!m.open || name.empty()) return;
+    Impl::Clip* c = m.clip(name);
+    if (!c || !c->chunk) return;
+    int channel = -1;
+    for (int ch = kChannels - 1; ch >= 0 && channel < 0; --ch)
+        if (!m.looping(ch) && !Mix_Playing(ch)) channel = ch;
+    if (channel < 0) return;
+    Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    if (Mix_PlayChannel(channel, c->chunk, -1) >= 0) {
+        m.loops[source] = channel;
+        m.channelOwner[static_cast<size_t>(channel)] = {source, name};
+    }
+}
+
+void AudioMixer::stopLoop(uintptr_t source) {
+    Impl& m = *impl_;
+    auto it = m.loops.find(source);
+    if (it == m.loops.end()) return;
+    if (m.open) Mix_HaltChannel(it->second);
+    m.loops.erase(it);
 }
 
 void AudioMixer::setMasterVolume(float v) {

@@ -20,6 +20,9 @@ public:
     // Plays a clip once. One source never has more than kVoicesPerClip
     // copies of the same clip sounding, so rapid hits do not pile up.
     void play(const std::string& clip, uintptr_t source, float volume);
+    // Plays a clip over and over on a channel of its own for `source`.
+    void playLoop(const std::string& clip, uintptr_t source, float volume);
+    void stopLoop(uintptr_t source);
     void setMasterVolume(float v);
     float masterVolume() const { return master_; }
     bool silent() const;

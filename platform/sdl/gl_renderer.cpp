@@ -31,8 +31,9 @@ namespace bf {
 
 namespace {
 
-constexpr int kShadowSize = 2048;
+constexpr int kMaxCascades = 4;
 constexpr int kMaxLights = 4;
+constexpr int kDetailSize = 512;
 constexpr size_t kTroopKinds = 6;
 constexpr size_t kTroopMeshes = kTroopDetails + 1;  // the details and the shadow stand-in
 constexpr size_t kTroopBatches = kTroopKinds * kTroopMeshes;
@@ -142,12 +143,18 @@ struct CameraView {
 
 // The uniforms of the lit program that change per camera.
 struct LitUniforms {
-    GLint viewProj, lightViewProj, normalOffset, sunDir, sunColor, ambient, camPos, fogColor, fogDensity, shadow,
-        shadowOn, lightCount, lightPos, lightColor, lightDir, parts, first;
+    GLint viewProj, lightViewProj, normalOffset, cascadeCount, cascadeFar, camForward, detail, detailStrength, sunDir,
+        sunColor, ambient, camPos, fogColor, fogDensity, shadow, shadowOn, lightCount, lightPos, lightColor, lightDir,
+        parts, first;
     void find(GLuint p) {
         viewProj = glGetUniformLocation(p, "uViewProj");
         lightViewProj = glGetUniformLocation(p, "uLightViewProj");
         normalOffset = glGetUniformLocation(p, "uNormalOffset");
+        cascadeCount = glGetUniformLocation(p, "uCascadeCount");
+        cascadeFar = glGetUniformLocation(p, "uCascadeFar");
+        camForward = glGetUniformLocation(p, "uCamForward");
+        detail = glGetUniformLocation(p, "uDetail");
+        detailStrength = glGetUniformLocation(p, "uDetailStrength");
         sunDir = glGetUniformLocation(p, "uSunDir");
         sunColor = glGetUniformLocation(p, "uSunColor");
         ambient = glGetUniformLocation(p, "uAmbient");
@@ -196,6 +203,49 @@ uint32_t hashSerial(uint64_t s) {
     return static_cast<uint32_t>(x ^ (x >> 17));
 }
 
+// Ground grain: a few octaves of value noise, tiling, grey. The ground's
+// only texture: what texture quality and anisotropic filtering act on.
+std::vector<unsigned char> detailPixels() {
+    constexpr int n = kDetailSize;
+    std::vector<float> v(n * n, 0.0f);
+    uint32_t seed = 12345;
+    for (int cells = 8, oct = 0; cells <= n / 2; cells *= 2, ++oct) {
+        std::vector<float> lattice(static_cast<size_t>(cells * cells));
+        for (float& f : lattice) {
+            seed = seed * 1664525u + 1013904223u;
+            f = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        }
+        const float amp = std::pow(0.8f, static_cast<float>(oct));  // fine grain kept strong
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float fx = static_cast<float>(x) * cells / n, fy = static_cast<float>(y) * cells / n;
+                int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+                float tx = fx - x0, ty = fy - y0;
+                tx = tx * tx * (3 - 2 * tx);
+                ty = ty * ty * (3 - 2 * ty);
+                auto at = [&](int i, int j) { return lattice[static_cast<size_t>((j % cells) * cells + i % cells)]; };
+                float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
+                float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
+                v[static_cast<size_t>(y * n + x)] += (a + (b - a) * ty) * amp;
+            }
+    }
+    float lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+    std::vector<unsigned char> rgba(static_cast<size_t>(n * n * 4));
+    for (size_t i = 0; i < v.size(); ++i) {
+        auto g = static_cast<unsigned char>(std::lround((v[i] - lo) / std::max(hi - lo, 1e-6f) * 255));
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = g;
+        rgba[i * 4 + 3] = 255;
+    }
+    return rgba;
+}
+
+// One shadow cascade: the light's view of a slice of the camera's view.
+struct Cascade {
+    Mat4 viewProj;
+    float far = 0;     // view depth where the slice ends
+    float offset = 0;  // normal offset: about a texel and a half in world units
+};
+
 // Streams data into a buffer, with fresh storage each time (orphaning), so
 // that the driver need not wait for draws still reading the last contents.
 void stream(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
@@ -212,7 +262,11 @@ struct GlRenderer::Impl {
     LitUniforms litU{}, litTroopU{};
     GLuint instanceVbo = 0, troopColorVbo = 0, partBuffer = 0, partTexture = 0;
     size_t instanceCapacity = 0, troopColorCapacity = 0, partCapacity = 0;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    GLuint shadowFbo = 0, shadowTex = 0, detailTex = 0;
+    int shadowSize = 0, shadowLayers = 0;
+    std::array<Cascade, kMaxCascades> cascades{};
+    int cascadeCount = 0;
+    bool shadowsBroken = false;
     GLuint emptyVao = 0;
     GLuint particleVao = 0, particleQuad = 0, particleVbo = 0;
     size_t particleCapacity = 0;
@@ -227,7 +281,6 @@ struct GlRenderer::Impl {
     std::array<TroopBatch, kTroopBatches> troopBatches;
     std::unordered_map<uint64_t, GroundCache> grounds;
     std::vector<int> freeGroundMeshes;  // slots of grounds no longer in the scene
-    float shadowRadius = 0;
     std::unordered_map<const ParticleEffect*, EffectClock> clocks;
 
     std::vector<Item> items;
@@ -254,10 +307,12 @@ struct GlRenderer::Impl {
     void bindInstances(const GpuMesh& m, size_t firstInstance) const;
     void drawMeshes(bool clear);
     void drawTroops(GLuint program, GLint firstLocation);
-    bool shadowPass(Camera& cam, Mat4& lightViewProj);
-    void setLit(GLuint program, const LitUniforms& u, const Camera& cam, const Mat4& viewProj, const Mat4& lightViewProj,
-                bool shadows, Vec3 fogColor);
-    void drawCamera(Camera& cam, int w, int h, bool shadows, const Mat4& lightViewProj);
+    bool ensureShadowMaps(int size, int layers);
+    void fitCascade(const Camera& cam, float nearZ, float farZ, Cascade& c) const;
+    bool shadowPass(Camera& cam);
+    void setLit(GLuint program, const LitUniforms& u, const Camera& cam, const Mat4& viewProj, bool shadows,
+                Vec3 fogColor, float detail);
+    void drawCamera(Camera& cam, int w, int h, float scale, bool shadows);
     void drawParticles(const Camera& cam, const Mat4& viewProj);
 };
 
@@ -276,6 +331,7 @@ GlRenderer::Impl::~Impl() {
     if (partTexture) glDeleteTextures(1, &partTexture);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
+    gl::deleteMipTexture(detailTex);
     for (GLuint p : {lit, litTroop, shadow, shadowTroop, sky, particle})
         if (p) glDeleteProgram(p);
 }
@@ -461,7 +517,7 @@ void GlRenderer::Impl::addParticles(Engine& engine, GameObject& o, const Particl
     s.looping = fx.looping;
     s.seed = hashSerial(o.serial());
     size_t before = particles.size();
-    simulateParticles(s, elapsed, stoppedAt, particles, 1500);
+    simulateParticles(s, elapsed, stoppedAt, particles, std::max(0, QualitySettings::particleBudget));
     Vec3 origin = o.position();
     for (size_t i = before; i < particles.size(); ++i) particles[i].position += origin;
 }
@@ -490,7 +546,8 @@ void GlRenderer::Impl::collect(Engine& engine) {
                 auto* l = static_cast<const Light*>(b);
                 if (l->type == "directional") {
                     if (!sun) sun = l;
-                } else if (lights.size() < kMaxLights && l->intensity > 0) {
+                } else if (static_cast<int>(lights.size()) < std::clamp(QualitySettings::pixelLightCount, 0, kMaxLights) &&
+                           l->intensity > 0) {
                     SceneLight s;
                     s.position = o->position();
                     s.direction = o->forward();
@@ -565,7 +622,7 @@ void GlRenderer::Impl::gather(const Frustum& f, bool shadowPass, const Camera* l
         if (!f.sees(t.center, t.radius)) continue;
         size_t detail = shadowPass ? kTroopShadowDetail : 0;
         if (lodCamera) {
-            float across = 2 * t.radius * pixelsPerUnit;
+            float across = 2 * t.radius * pixelsPerUnit * std::max(QualitySettings::lodBias, 0.05f);
             if (!lodCamera->orthographic) across /= std::max(dot(t.center - eye, ahead), lodCamera->nearClip);
             if (shadowPass) {
                 if (across >= kDetailBelowPixels[kTroopDetails - 2]) detail = kTroopDetails - 1;
@@ -622,47 +679,112 @@ void GlRenderer::Impl::drawTroops(GLuint program, GLint firstLocation) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
-    const float reach = std::min(cam.farClip, QualitySettings::shadowDistance);
-    if (!sun || !sun->shadows || reach <= cam.nearClip || sun->intensity <= 0) return false;
-    // Bounding sphere of the camera's view out to the shadow distance.
-    GameObject& co = cam.gameObject();
+bool GlRenderer::Impl::ensureShadowMaps(int size, int layers) {
+    if (shadowsBroken) return false;
+    if (shadowTex && shadowSize == size && shadowLayers == layers) return true;
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    // Depth textures compared in the sampler, one layer per cascade.
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, shadowTex);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, size, size, layers, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTex, 0, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowSize = size;
+    shadowLayers = layers;
+    if (!complete) {
+        log::error("the shadow maps cannot be made ({} x {} x {}); drawing without shadows", size, size, layers);
+        shadowsBroken = true;
+        return false;
+    }
+    return true;
+}
+
+void GlRenderer::Impl::fitCascade(const Camera& cam, float nearZ, float farZ, Cascade& c) const {
+    // The corners of the camera's view between the two depths.
+    const GameObject& co = cam.gameObject();
     Rect pr = cam.pixelRect();
     float aspect = pr.h > 0 ? pr.w / pr.h : 1;
     Vec3 corners[8];
     for (int i = 0; i < 8; ++i) {
-        float z = (i & 4) ? reach : cam.nearClip;
+        float z = (i & 4) ? farZ : nearZ;
         float hh = cam.orthographic ? cam.orthographicSize : z * std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
         float hw = hh * aspect;
         Vec3 local{(i & 1) ? hw : -hw, (i & 2) ? hh : -hh, z};
         corners[i] = co.position() + co.rotation() * local;
     }
     Vec3 center;
-    for (Vec3 c : corners) center += c * 0.125f;
+    for (Vec3 p : corners) center += p * 0.125f;
     float radius = 0;
-    for (Vec3 c : corners) radius = std::max(radius, distance(c, center));
+    for (Vec3 p : corners) radius = std::max(radius, distance(p, center));
     radius = std::ceil(radius);
-    Quat lightRot = Quat::lookRotation(sunDir, std::fabs(sunDir.y) > 0.99f ? Vec3::forward() : Vec3::up());
+    const Quat lightRot = Quat::lookRotation(sunDir, std::fabs(sunDir.y) > 0.99f ? Vec3::forward() : Vec3::up());
+    const Quat toLight = lightRot.inverse();
+    float halfW = radius, halfH = radius;
     if (QualitySettings::shadowProjection == 1) {
-        // Stable fit: move the centre in whole shadow texels, so that the
-        // shadows' edges do not crawl as the camera moves.
-        float texel = 2 * radius / kShadowSize;
-        Vec3 ls = lightRot.inverse() * center;
+        // Stable fit: a sphere, whose size does not change as the camera
+        // turns, moved in whole texels, so shadow edges do not crawl.
+        float texel = 2 * radius / static_cast<float>(shadowSize);
+        Vec3 ls = toLight * center;
         ls = {std::floor(ls.x / texel) * texel, std::floor(ls.y / texel) * texel, ls.z};
         center = lightRot * ls;
+    } else {
+        // Close fit: the slice's own box as the light sees it; sharper, but
+        // it changes size (and the shadows shimmer) as the camera moves.
+        Vec3 lo{1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, 0};
+        for (Vec3 p : corners) {
+            Vec3 l = toLight * p;
+            lo = {std::min(lo.x, l.x), std::min(lo.y, l.y), 0};
+            hi = {std::max(hi.x, l.x), std::max(hi.y, l.y), 0};
+        }
+        Vec3 ls = toLight * center;
+        center = lightRot * Vec3{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, ls.z};
+        halfW = std::max((hi.x - lo.x) * 0.5f, 0.5f);
+        halfH = std::max((hi.y - lo.y) * 0.5f, 0.5f);
     }
-    shadowRadius = radius;
+    // Casters well behind the slice (a castle beyond the view) still cast into it.
     const float back = radius + 120;
     Mat4 view = Mat4::view(center - sunDir * back, lightRot);
-    Mat4 proj = Mat4::orthographic(radius, radius, 0.5f, back + radius + 20);
-    lightViewProj = proj * view;
+    Mat4 proj = Mat4::orthographic(halfW, halfH, 0.5f, back + radius + 20);
+    c.viewProj = proj * view;
+    c.far = farZ;
+    c.offset = 2.0f * std::max(halfW, halfH) / static_cast<float>(shadowSize) * 1.5f;
+}
 
-    gather(Frustum(lightViewProj), true, &cam);
+bool GlRenderer::Impl::shadowPass(Camera& cam) {
+    const float reach = std::min(cam.farClip, QualitySettings::shadowDistance);
+    if (!sun || !sun->shadows || reach <= cam.nearClip || sun->intensity <= 0) return false;
+    const int count = std::clamp(QualitySettings::shadowCascades, 1, kMaxCascades);
+    const int size = std::clamp(QualitySettings::shadowResolution, 256, 4096);
+    if (!ensureShadowMaps(size, count)) return false;
+    cascadeCount = count;
+    // Slices between a logarithmic and an even split: near cascades small
+    // and sharp, far ones wide.
+    const float nearZ = std::max(cam.nearClip, 0.1f);
+    float from = nearZ;
+    for (int i = 0; i < count; ++i) {
+        float k = static_cast<float>(i + 1) / static_cast<float>(count);
+        float to = i + 1 == count ? reach
+                                  : 0.6f * nearZ * std::pow(reach / nearZ, k) + 0.4f * (nearZ + (reach - nearZ) * k);
+        fitCascade(cam, from, to, cascades[static_cast<size_t>(i)]);
+        from = to;
+    }
+
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, size, size);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     // Back faces culled here too: closed shapes cast the same outline from
@@ -672,21 +794,42 @@ bool GlRenderer::Impl::shadowPass(Camera& cam, Mat4& lightViewProj) {
     glFrontFace(GL_CW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(shadow);
-    gl::uniform(shadow, "uLightViewProj", lightViewProj);
-    drawMeshes(false);
-    glUseProgram(shadowTroop);
-    gl::uniform(shadowTroop, "uLightViewProj", lightViewProj);
-    drawTroops(shadowTroop, glGetUniformLocation(shadowTroop, "uFirst"));
+    for (int i = 0; i < count; ++i) {
+        const Mat4& lvp = cascades[static_cast<size_t>(i)].viewProj;
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTex, 0, i);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        gather(Frustum(lvp), true, &cam);
+        glUseProgram(shadow);
+        gl::uniform(shadow, "uLightViewProj", lvp);
+        drawMeshes(false);
+        glUseProgram(shadowTroop);
+        gl::uniform(shadowTroop, "uLightViewProj", lvp);
+        drawTroops(shadowTroop, glGetUniformLocation(shadowTroop, "uFirst"));
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    stats.cascades = count;
     return true;
 }
 
 void GlRenderer::Impl::setLit(GLuint program, const LitUniforms& u, const Camera& cam, const Mat4& viewProj,
-                              const Mat4& lightViewProj, bool shadows, Vec3 fogColor) {
+                              bool shadows, Vec3 fogColor, float detail) {
     glUseProgram(program);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
-    glUniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, lightViewProj.m);
+    float lvp[kMaxCascades * 16] = {}, far[kMaxCascades] = {}, offset[kMaxCascades] = {};
+    for (int i = 0; i < cascadeCount; ++i) {
+        const Cascade& c = cascades[static_cast<size_t>(i)];
+        std::memcpy(lvp + i * 16, c.viewProj.m, sizeof c.viewProj.m);
+        far[i] = c.far;
+        offset[i] = c.offset;
+    }
+    glUniformMatrix4fv(u.lightViewProj, kMaxCascades, GL_FALSE, lvp);
+    glUniform4fv(u.cascadeFar, 1, far);
+    glUniform4fv(u.normalOffset, 1, offset);
+    glUniform1i(u.cascadeCount, std::max(cascadeCount, 1));
+    Vec3 fwd = cam.gameObject().forward();
+    glUniform3f(u.camForward, fwd.x, fwd.y, fwd.z);
+    glUniform1i(u.detail, 2);
+    glUniform1f(u.detailStrength, detail);
     Color sunColor = sun ? sun->color : Color{1, 0.96f, 0.9f, 1};
     Vec3 sc = rgb(sunColor, (sun ? sun->intensity : 1.0f) * 0.85f);
     glUniform3f(u.sunDir, sunDir.x, sunDir.y, sunDir.z);
@@ -698,9 +841,6 @@ void GlRenderer::Impl::setLit(GLuint program, const LitUniforms& u, const Camera
     glUniform3f(u.fogColor, fogColor.x, fogColor.y, fogColor.z);
     glUniform1f(u.fogDensity, cam.orthographic ? 0.0f : RenderSettings::fogDensity);
     glUniform1i(u.shadowOn, shadows ? 1 : 0);
-    // Pushing the lookup out along the normal by about a texel keeps
-    // surfaces from shadowing themselves (acne) without a large bias.
-    glUniform1f(u.normalOffset, shadows ? shadowRadius * 2.0f / kShadowSize * 1.5f : 0.0f);
     glUniform1i(u.shadow, 0);
     glUniform1i(u.lightCount, static_cast<int>(lights.size()));
     float pos[kMaxLights * 4] = {}, color[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {};
@@ -718,8 +858,9 @@ void GlRenderer::Impl::setLit(GLuint program, const LitUniforms& u, const Camera
     glUniform4fv(u.lightDir, kMaxLights, dir);
 }
 
-void GlRenderer::Impl::drawCamera(Camera& cam, int w, int h, bool shadows, const Mat4& lightViewProj) {
+void GlRenderer::Impl::drawCamera(Camera& cam, int w, int h, float scale, bool shadows) {
     Rect r = cam.pixelRect();
+    r = {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
     int x0 = std::clamp(static_cast<int>(std::lround(r.x)), 0, w), y0 = std::clamp(static_cast<int>(std::lround(r.y)), 0, h);
     int x1 = std::clamp(static_cast<int>(std::lround(r.x + r.w)), 0, w),
         y1 = std::clamp(static_cast<int>(std::lround(r.y + r.h)), 0, h);
@@ -746,11 +887,14 @@ void GlRenderer::Impl::drawCamera(Camera& cam, int w, int h, bool shadows, const
     // The game's frame is left-handed: outward faces wind clockwise on screen.
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, detailTex);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadowTex);
-    setLit(litTroop, litTroopU, cam, viewProj, lightViewProj, shadows, horizon);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, shadowTex);
+    // Troops are plain cloth and metal: no ground grain on them.
+    setLit(litTroop, litTroopU, cam, viewProj, shadows, horizon, 0.0f);
     drawTroops(litTroop, litTroopU.first);
-    setLit(lit, litU, cam, viewProj, lightViewProj, shadows, horizon);
+    setLit(lit, litU, cam, viewProj, shadows, horizon, 1.0f);
     drawMeshes(false);
     // Sky last among the opaque: only the pixels nothing covers pay for it.
     if (!cam.orthographic) {
@@ -860,28 +1004,10 @@ bool GlRenderer::init() {
         }
     }
 
-    // Shadow map: a depth texture compared in the sampler.
-    glGenTextures(1, &r.shadowTex);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &r.shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, r.shadowTex, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
-        log::error("the shadow map cannot be made; drawing without shadows");
-        glDeleteFramebuffers(1, &r.shadowFbo);
-        r.shadowFbo = 0;
-    }
+    // The shadow maps are made at the first frame with shadows, at the size
+    // and cascade count then chosen.
+    const std::vector<unsigned char> grain = detailPixels();
+    r.detailTex = gl::mipTexture(kDetailSize, kDetailSize, grain.data(), 8);
 
     // Particle billboards: one quad, instanced.
     glGenVertexArrays(1, &r.particleVao);
@@ -904,7 +1030,7 @@ bool GlRenderer::init() {
     return true;
 }
 
-void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target) {
+void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target, float scale) {
     Impl& r = *impl_;
     r.stats = {};
     r.collect(engine);
@@ -920,8 +1046,8 @@ void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target) {
     // Shadows follow the main camera (or the first one drawn).
     Camera* main = Camera::main(engine.scene());
     if (!main && !r.cameras.empty()) main = r.cameras.front().camera;
-    Mat4 lightViewProj;
-    bool shadows = main && r.shadowFbo && r.shadowPass(*main, lightViewProj);
+    r.cascadeCount = 0;
+    bool shadows = main && r.shadowPass(*main);
     r.stats.shadows = shadows;
 
     glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -932,7 +1058,7 @@ void GlRenderer::draw(Engine& engine, int width, int height, uint32_t target) {
         glClearColor(0.12f, 0.13f, 0.16f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const CameraView& v : r.cameras) r.drawCamera(*v.camera, width, height, shadows, lightViewProj);
+    for (const CameraView& v : r.cameras) r.drawCamera(*v.camera, width, height, scale, shadows);
     glBindVertexArray(0);
     glUseProgram(0);
     glViewport(0, 0, width, height);

@@ -17,6 +17,7 @@ struct RenderStats {
     int drawCalls = 0;
     int particles = 0;
     bool shadows = false;
+    int cascades = 0;    // shadow maps drawn this frame
 };
 
 class GlRenderer {
@@ -28,8 +29,9 @@ public:
 
     // Needs a current GL 3.3 context; false (logged) when the shaders fail.
     bool init();
-    // Draws into the framebuffer `target` of width x height pixels.
-    void draw(Engine& engine, int width, int height, uint32_t target);
+    // Draws into the framebuffer `target` of width x height pixels;
+    // `scale` maps screen pixels (the cameras' rectangles) onto it.
+    void draw(Engine& engine, int width, int height, uint32_t target, float scale = 1);
     const RenderStats& stats() const;
 
     struct Impl;

@@ -28,13 +28,10 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aTintFacet;
 layout(location = 8) in vec4 iColor;
 uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vColor;
 out float vAlpha;
-out vec4 vLight;
 out float vFacet;
 void main() {
     mat4 model = modelMatrix();
@@ -48,7 +45,6 @@ void main() {
     vFacet = aTintFacet.y;
     vAlpha = iColor.a;
     vWorld = w.xyz;
-    vLight = uLightViewProj * vec4(w.xyz + n * uNormalOffset, 1.0);
     gl_Position = uViewProj * w;
 }
 )";
@@ -72,7 +68,6 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vColor;
 in float vAlpha;
-in vec4 vLight;
 in float vFacet;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -80,26 +75,41 @@ uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform sampler2DShadow uShadow;
+uniform sampler2DArrayShadow uShadow;  // one layer per cascade
 uniform int uShadowOn;
+uniform int uCascadeCount;
+uniform mat4 uLightViewProj[4];
+uniform vec4 uCascadeFar;     // view depth where each cascade ends
+uniform vec4 uNormalOffset;   // per cascade: about a texel, against self-shadowing (acne)
+uniform vec3 uCamForward;
+uniform sampler2D uDetail;    // ground grain, seen from above
+uniform float uDetailStrength;
 uniform int uLightCount;
 uniform vec4 uLightPos[4];    // position, range
 uniform vec4 uLightColor[4];  // colour times intensity, cosine of the cone's edge (-2: a point light)
 uniform vec4 uLightDir[4];    // direction, cosine where the cone is at full strength
 out vec4 frag;
-float sunShadow() {
+float sunShadow(vec3 n) {
     if (uShadowOn == 0) return 1.0;
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    float depth = dot(vWorld - uCamPos, uCamForward);
+    float reach = uCascadeFar[uCascadeCount - 1];
+    if (depth >= reach) return 1.0;
+    int c = 0;
+    while (c < uCascadeCount - 1 && depth > uCascadeFar[c]) ++c;
+    vec4 l = uLightViewProj[c] * vec4(vWorld + n * uNormalOffset[c], 1.0);
+    vec3 p = l.xyz / l.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // One lookup: the sampler's linear filter compares four texels (2 x 2 PCF).
-    return texture(uShadow, vec3(p.xy, p.z - 0.0006));
+    float s = texture(uShadow, vec4(p.xy, float(c), p.z - 0.0006));
+    // Shadows fade out over the last tenth of their reach rather than end on a line.
+    return mix(s, 1.0, smoothstep(reach * 0.9, reach, depth));
 }
 void main() {
     // Shared box corners: the face's own normal, from the screen-space slope
     // (the frame is left-handed, hence dFdy before dFdx).
     vec3 n = vFacet > 0.5 ? normalize(cross(dFdy(vWorld), dFdx(vWorld))) : normalize(vNormal);
     float diffuse = max(dot(n, -uSunDir), 0.0);
-    float shadow = diffuse > 0.0 ? sunShadow() : 1.0;
+    float shadow = diffuse > 0.0 ? sunShadow(n) : 1.0;
     // Hemisphere ambient: bluish from the sky above, warm bounce from below.
     vec3 ambient = uAmbient * mix(vec3(0.72, 0.68, 0.6), vec3(1.08, 1.1, 1.2), n.y * 0.5 + 0.5);
     vec3 light = ambient + uSunColor * diffuse * mix(0.35, 1.0, shadow);
@@ -113,7 +123,8 @@ void main() {
         if (uLightColor[i].w > -1.5) cone = smoothstep(uLightColor[i].w, uLightDir[i].w, dot(-L, uLightDir[i].xyz));
         light += uLightColor[i].rgb * max(dot(n, L), 0.0) * fall * cone;
     }
-    vec3 c = vColor * light;
+    float grain = texture(uDetail, vWorld.xz * 0.03).r;
+    vec3 c = vColor * light * mix(1.0, 0.78 + 0.44 * grain, uDetailStrength * abs(n.y));
     float fog = 1.0 - exp(-uFogDensity * length(vWorld - uCamPos));
     frag = vec4(mix(c, uFogColor, clamp(fog, 0.0, 1.0)), vAlpha);
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/ui/vertex_effect.h"
 #include "platform/sdl/cursor_image.h"
 #include "platform/sdl/gl_util.h"
 
@@ -267,6 +268,12 @@ void UiDraw::Impl::text(ImDrawList* dl, const std::string& s, ImVec2 a, ImVec2 b
     }
 }
 
+static bool hasVertexEffect(const GameObject& o) {
+    for (const auto& b : o.behaviours())
+        if (dynamic_cast<const VertexEffect*>(b.get()) && b->enabled()) return true;
+    return false;
+}
+
 void UiDraw::Impl::image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, const Outline* outline, bool badge) {
     Color c = img.drawColor();
     if (c.a <= 0.002f) return;
@@ -292,6 +299,23 @@ void UiDraw::Impl::image(ImDrawList* dl, const Image& img, ImVec2 a, ImVec2 b, c
         return;
     }
     ImVec2 fb{a.x + (b.x - a.x) * fill, b.y};
+    if ((icon == Icon::None || icon == Icon::Rounded) && fill >= 1 && hasVertexEffect(img.gameObject())) {
+        // Effects recolour the corners (a gradient): draw the vertex colours,
+        // tinted by the button state and group opacity as the flat colour is.
+        std::vector<UiVertex> v = buildUiMesh(img.gameObject());
+        if (v.size() == 4) {
+            auto ratio = [](float drawn, float own) { return own > 0 ? drawn / own : drawn; };
+            const Color k{ratio(c.r, img.color.r), ratio(c.g, img.color.g), ratio(c.b, img.color.b),
+                          ratio(c.a, img.color.a)};
+            auto vc = [&](const UiVertex& x) {
+                Color vcol = x.color.toColor();
+                return col({vcol.r * k.r, vcol.g * k.g, vcol.b * k.b, vcol.a * k.a});
+            };
+            // Mesh order: bottom left, top left, top right, bottom right.
+            dl->AddRectFilledMultiColor(a, b, vc(v[1]), vc(v[2]), vc(v[3]), vc(v[0]));
+            return;
+        }
+    }
     switch (icon) {
     case Icon::None: dl->AddRectFilled(a, fb, col(c)); break;
     case Icon::Circle: dl->AddCircleFilled({(a.x + b.x) / 2, (a.y + b.y) / 2}, s / 2, col(c), 32); break;
@@ -443,11 +467,11 @@ void UiDraw::Impl::softwareCursor(ImDrawList* dl) {
             cursor.clear();
             return;
         }
-        if (!cursorTex) glGenTextures(1, &cursorTex);
-        glBindTexture(GL_TEXTURE_2D, cursorTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.size, img.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Like every picture of the game, it follows the texture quality.
+        gl::deleteMipTexture(cursorTex);
+        cursorTex = gl::mipTexture(img.size, img.size, reinterpret_cast<const unsigned char*>(img.rgba.data()), 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         cursorTexName = cursor;
         cursorSize = img.size;
     }
@@ -460,7 +484,7 @@ UiDraw::UiDraw() : impl_(std::make_unique<Impl>()) {}
 
 UiDraw::~UiDraw() {
     if (!impl_->ready) return;
-    if (impl_->cursorTex) glDeleteTextures(1, &impl_->cursorTex);
+    gl::deleteMipTexture(impl_->cursorTex);
     ImGui::SetCurrentContext(impl_->context);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(impl_->context);

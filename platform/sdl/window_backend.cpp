@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -109,11 +110,16 @@ public:
     void pollEvents(Engine& engine) override;
     void present(Engine& engine) override;
     void playSound(const SoundRef& clip, uintptr_t source, float volume) override { audio_.play(clip.name, source, volume); }
+    void playLoop(const SoundRef& clip, uintptr_t source, float volume) override {
+        audio_.playLoop(clip.name, source, volume);
+    }
+    void stopLoop(uintptr_t source) override { audio_.stopLoop(source); }
     void setMasterVolume(float v) override { audio_.setMasterVolume(v); }
     float masterVolume() const override { return audio_.masterVolume(); }
     void setCursor(const std::string& texture, Vec2 hotspot, CursorMode mode) override;
     bool screenshot(const std::string& path) override;
     bool windowed() const override { return true; }
+    AppliedQuality appliedQuality() const override { return applied_; }
 
 private:
     void updateSize();
@@ -125,11 +131,12 @@ private:
     int w_ = 0, h_ = 0;    // drawable pixels
     int winW_ = 0, winH_ = 0;  // window coordinates (differ on high-density screens)
     bool allowVsync_ = true;
-    int swapInterval_ = -1;
+    int swapInterval_ = -1, swapGot_ = 0;  // as asked; applied_ holds what the driver gave
+    AppliedQuality applied_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<UiDraw> ui_;
     AudioMixer audio_;
-    Target frame_, multisampled_;
+    Target frame_, multisampled_, scaled_;
     bool presented_ = false;
     std::set<SDL_FingerID> fingers_;
     std::map<std::string, SDL_Cursor*> cursors_;
@@ -144,6 +151,7 @@ WindowBackend::~WindowBackend() {
         renderer_.reset();
         frame_.release();
         multisampled_.release();
+        scaled_.release();
         SDL_GL_DeleteContext(gl_);
     }
     for (auto& [n, c] : cursors_)
@@ -271,26 +279,68 @@ void WindowBackend::pollEvents(Engine& engine) {
 
 void WindowBackend::present(Engine& engine) {
     makeCurrent();
+    applied_ = AppliedQuality::requested();
     int interval = allowVsync_ ? std::clamp(QualitySettings::vSyncCount, 0, 2) : 0;
     if (interval != swapInterval_) {
-        if (SDL_GL_SetSwapInterval(interval) != 0 && interval == 2) SDL_GL_SetSwapInterval(1);
+        int got = interval;
+        if (SDL_GL_SetSwapInterval(interval) != 0) {
+            // Every second blank is not offered everywhere; every blank nearly is.
+            got = interval == 2 && SDL_GL_SetSwapInterval(1) == 0 ? 1 : SDL_GL_GetSwapInterval();
+            log::info("the driver refuses a swap interval of {} ({}); using {}", interval, SDL_GetError(), got);
+        }
         swapInterval_ = interval;
+        swapGot_ = got;
     }
+    applied_.vSyncCount = swapGot_;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     int samples = std::clamp(QualitySettings::antiAliasing, 0, static_cast<int>(maxSamples));
     if (samples == 1) samples = 0;
+    if (samples < QualitySettings::antiAliasing)
+        log::once("window-samples", "anti-aliasing {}x asked; this driver allows {}x", QualitySettings::antiAliasing,
+                  samples);
     if (!frame_.ensure(w_, h_, 0)) {
         log::once("window-target", "the window's frame buffer cannot be made ({}x{})", w_, h_);
         return;
     }
-    if (samples && !multisampled_.ensure(w_, h_, samples)) samples = 0;
+    // The battlefield may be drawn smaller and stretched (a slow machine's
+    // level); the interface is always drawn at the window's own size.
+    const float scale = std::clamp(QualitySettings::renderScale, 0.25f, 1.0f);
+    int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w_) * scale)));
+    int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h_) * scale)));
+    bool scaled = sw != w_ || sh != h_;
+    if (scaled && !scaled_.ensure(sw, sh, 0)) {
+        log::once("window-scaled", "no {}x{} frame buffer for the smaller view; drawing at full size", sw, sh);
+        scaled = false;
+        sw = w_;
+        sh = h_;
+    }
+    if (!scaled && scaled_.fbo) scaled_.release();
+    applied_.renderScale = scaled ? static_cast<float>(sh) / static_cast<float>(h_) : 1.0f;
+    if (samples && !multisampled_.ensure(sw, sh, samples)) {
+        log::once("window-msaa", "no {}x multisampled frame buffer on this driver; drawing without anti-aliasing",
+                  samples);
+        samples = 0;
+    }
+    // Keep no multisampled buffer around once anti-aliasing is switched off.
+    if (!samples && multisampled_.fbo) multisampled_.release();
+    applied_.antiAliasing = samples;
+    gl::followTextureQuality(QualitySettings::masterTextureLimit, QualitySettings::anisotropicFiltering);
+    applied_.masterTextureLimit = gl::appliedMipLimit();
+    applied_.anisotropicFiltering = gl::appliedAnisotropicMode();
 
-    renderer_->draw(engine, w_, h_, samples ? multisampled_.fbo : frame_.fbo);
+    const GLuint view = scaled ? scaled_.fbo : frame_.fbo;
+    renderer_->draw(engine, sw, sh, samples ? multisampled_.fbo : view, static_cast<float>(sw) / static_cast<float>(w_));
     if (samples) {
+        // Resolving keeps the size; stretching comes after.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, view);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
-        glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     if (!softwareCursor_.empty()) {
@@ -307,6 +357,11 @@ void WindowBackend::present(Engine& engine) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (GLenum err = glGetError(); err != GL_NO_ERROR) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(err));
+        log::once("window-gl-error", "OpenGL error {} while drawing a frame", code);
+    }
     SDL_GL_SwapWindow(window_);
     presented_ = true;
 }

@@ -22,6 +22,21 @@ OpArg Binding::arg() const {
     return OpArg::none();
 }
 
+void Binding::check(const std::string& field, std::vector<std::string>& problems) const {
+    auto problem = [&](const std::string& what) { problems.push_back("field '" + field + "': " + what); };
+    if (argType != "none" && argType != "int" && argType != "string" && argType != "bool" && argType != "value")
+        problem("unknown argType '" + argType + "' (none, int, string, bool or value)");
+    GameObject* t = target.get();
+    if (!t) return;
+    Behaviour* b = t->get(component);
+    if (!b) problem("'" + t->name() + "' has no " + (component.empty() ? std::string("component") : component));
+    else if (!b->declares(op)) problem(component + " has no operation '" + op + "'");
+}
+
+void checkBindings(const char* field, const std::vector<Binding>& list, std::vector<std::string>& problems) {
+    for (size_t i = 0; i < list.size(); ++i) list[i].check(std::string(field) + "[" + std::to_string(i) + "]", problems);
+}
+
 void Binding::invoke() const { invokeWith(arg()); }
 
 void Binding::invokeWith(const OpArg& value) const {

@@ -28,7 +28,12 @@ struct Binding {
     // The same, with argType "value" taking the widget's value.
     void invokeWith(const OpArg& value) const;
     OpArg arg() const;
+    // Problems a loaded binding has (an unknown operation or argument
+    // kind); a target that is not known yet is left to the scene.
+    void check(const std::string& field, std::vector<std::string>& problems) const;
 };
+
+void checkBindings(const char* field, const std::vector<Binding>& list, std::vector<std::string>& problems);
 
 // A widget's value changed: its bindings, then its code listeners (walked
 // as a copy, since a listener may remove listeners).

@@ -19,6 +19,14 @@ void Button::fields(Fields& f) {
     f.field("disabledColor", disabledColor);
 }
 
+void Button::checkData(std::vector<std::string>& problems) const {
+    checkBindings("onClick", onClick, problems);
+    checkBindings("onPress", onPress, problems);
+    checkBindings("onRelease", onRelease, problems);
+    checkBindings("onEnter", onEnter, problems);
+    checkBindings("onLeave", onLeave, problems);
+}
+
 bool Button::isInteractable() const { return interactable && CanvasGroup::interactableAt(gameObject()); }
 
 void Button::click() {

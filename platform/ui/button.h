@@ -16,6 +16,7 @@ class Button : public Behaviour {
     BF_BEHAVIOUR(Button)
 public:
     void fields(Fields& f) override;
+    void checkData(std::vector<std::string>& problems) const override;
     bool interactable = true;
     std::vector<Binding> onClick;
     std::vector<Binding> onPress;    // pointer went down on it

@@ -15,6 +15,10 @@ void Dropdown::fields(Fields& f) {
     f.records("onValueChanged", onValueChanged);
 }
 
+void Dropdown::checkData(std::vector<std::string>& problems) const {
+    checkBindings("onValueChanged", onValueChanged, problems);
+}
+
 void Dropdown::awake() { set(value, false); }
 
 void Dropdown::set(int v, bool notify) {

@@ -18,6 +18,7 @@ class Dropdown : public Behaviour {
     BF_BEHAVIOUR(Dropdown)
 public:
     void fields(Fields& f) override;
+    void checkData(std::vector<std::string>& problems) const override;
     void awake() override;
     std::vector<std::string> options;
     int value = 0;  // write it through setValue

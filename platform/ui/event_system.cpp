@@ -11,6 +11,7 @@
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/dropdown.h"
 #include "platform/ui/image.h"
+#include "platform/ui/pointer_handler.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/slider.h"
@@ -20,6 +21,16 @@
 namespace bf {
 
 namespace {
+
+// Tells the pointer handlers on a button's object (hover pop-ups).
+void tellHandlers(Button* b, void (PointerHandler::*event)()) {
+    if (!b) return;
+    // A handler may add or remove behaviours: collect first.
+    std::vector<PointerHandler*> handlers;
+    for (const auto& c : b->gameObject().behaviours())
+        if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->activeAndEnabled()) handlers.push_back(h);
+    for (PointerHandler* h : handlers) (h->*event)();
+}
 
 // Pointer travel (pixels) before a press inside a scroll view becomes a drag.
 constexpr float kDragThreshold = 10;
@@ -109,7 +120,10 @@ void EventSystem::reset() {
 
 void EventSystem::leaveHover() {
     if (GameObject* o = hoveredButton_.get())
-        if (Button* b = o->get<Button>()) fire(b->onLeave);
+        if (Button* b = o->get<Button>()) {
+            fire(b->onLeave);
+            tellHandlers(b, &PointerHandler::onPointerExit);
+        }
     hoveredButton_ = {};
     hovered_ = {};
 }
@@ -150,8 +164,14 @@ void EventSystem::process(Scene& scene, const Input& input) {
     Button* overButton = widgetOf<Button>(over);
     Button* before = hoveredButton_.live() ? hoveredButton_->get<Button>() : nullptr;
     if (before != overButton) {
-        if (before) fire(before->onLeave);
-        if (overButton) fire(overButton->onEnter);
+        if (before) {
+            fire(before->onLeave);
+            tellHandlers(before, &PointerHandler::onPointerExit);
+        }
+        if (overButton) {
+            fire(overButton->onEnter);
+            tellHandlers(overButton, &PointerHandler::onPointerEnter);
+        }
         hoveredButton_ = overButton ? ObjectRef(&overButton->gameObject()) : ObjectRef();
     }
 
@@ -159,6 +179,7 @@ void EventSystem::process(Scene& scene, const Input& input) {
         pressed_ = overButton ? ObjectRef(&overButton->gameObject()) : ObjectRef(over);
         if (over) selected_ = pressed_;
         if (overButton && overButton->isInteractable()) fire(overButton->onPress);
+        tellHandlers(overButton, &PointerHandler::onPointerDown);
         Dropdown* dd = widgetOf<Dropdown>(over);
         pressedDropdown_ = dd ? ObjectRef(&dd->gameObject()) : ObjectRef();
         pressPos_ = p;

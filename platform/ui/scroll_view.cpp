@@ -12,6 +12,10 @@ void ScrollView::fields(Fields& f) {
     f.records("onDrag", onDrag);
 }
 
+void ScrollView::checkData(std::vector<std::string>& problems) const {
+    checkBindings("onDrag", onDrag, problems);
+}
+
 Scrollbar* ScrollView::scrollbar() const {
     GameObject* o = horizontalScrollbar.get();
     return o ? o->get<Scrollbar>() : nullptr;

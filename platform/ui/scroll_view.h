@@ -20,6 +20,7 @@ class ScrollView : public Behaviour {
     BF_BEHAVIOUR(ScrollView)
 public:
     void fields(Fields& f) override;
+    void checkData(std::vector<std::string>& problems) const override;
     void lateUpdate() override;
     ObjectRef content;
     ObjectRef horizontalScrollbar;  // an object with a Scrollbar

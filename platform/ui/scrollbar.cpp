@@ -16,6 +16,10 @@ void Scrollbar::fields(Fields& f) {
     f.records("onValueChanged", onValueChanged);
 }
 
+void Scrollbar::checkData(std::vector<std::string>& problems) const {
+    checkBindings("onValueChanged", onValueChanged, problems);
+}
+
 void Scrollbar::awake() {
     if (!handleRect.live())
         if (GameObject* o = gameObject().findInChildren("Handle")) handleRect = o;

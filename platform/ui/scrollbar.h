@@ -16,6 +16,7 @@ class Scrollbar : public Behaviour {
     BF_BEHAVIOUR(Scrollbar)
 public:
     void fields(Fields& f) override;
+    void checkData(std::vector<std::string>& problems) const override;
     void awake() override;
     float value = 0;  // write it through setValue
     float size = 0.2f;

@@ -22,6 +22,10 @@ void Slider::fields(Fields& f) {
     f.records("onValueChanged", onValueChanged);
 }
 
+void Slider::checkData(std::vector<std::string>& problems) const {
+    checkBindings("onValueChanged", onValueChanged, problems);
+}
+
 void Slider::awake() {
     if (!fillRect.live())
         if (GameObject* o = gameObject().findInChildren("Fill")) fillRect = o;

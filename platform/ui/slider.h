@@ -19,6 +19,7 @@ class Slider : public Behaviour {
     BF_BEHAVIOUR(Slider)
 public:
     void fields(Fields& f) override;
+    void checkData(std::vector<std::string>& problems) const override;
     void awake() override;
     float minValue = 0;
     float maxValue = 1;

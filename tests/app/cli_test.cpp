@@ -8,7 +8,11 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "app/report.h"
 #include "app/script.h"
+#include "battle/castle.h"
+#include "platform/engine/loader.h"
+#include "platform/ui/text.h"
 #include "tests/support/world.h"
 
 namespace bf {
@@ -62,6 +66,9 @@ TEST(CommandLine, BadFlagsAndFilesGetOneLineAndExit2) {
         {"--headless --frames 2 --scene nan", "scene"},
         {"--headless --frames 2 --width inf", "width"},
         {"--headless --frames 2 --assets /nonexistent/assets", "assets"},
+        {"--headless --frames 2 --assets " + test::World::tempDir(), "no scenes are listed in"},
+        {"--headless --frames 2 --seed -1", "not a whole number from 0"},
+        {"--headless --frames 2 --seed 18446744073709551616", "not a whole number from 0"},
         {"--headless --frames 1 --input " + writeFile("bad.json", "{\"events\": [{\"type\": \"jump\", \"at\": 1}]}"),
          "event 0 unknown type \"jump\""},
     };
@@ -116,6 +123,23 @@ TEST(CommandLine, ReportStaysValidJsonWhateverTheLogHolds) {
         replaced = replaced || (text.find("\xef\xbf\xbd") != std::string::npos && text.find("'bogus'") != std::string::npos);
     }
     EXPECT_TRUE(replaced) << j["log"].dump();
+}
+
+TEST(Report, TextsWithBytesThatAreNotUtf8StayJson) {
+    test::World w;
+    GameObject* keep = w.object("Keep \xff", {0, 0, 0});
+    keep->setTag("Enemy Castle");
+    keep->add<Castle>();
+    Text* label = w.object("Label")->add<Text>();
+    label->text = "gold \xfe\xff";
+    w.wake(keep);
+    w.step();
+    nlohmann::json fields = nlohmann::json::parse(fieldsToJson(*label), nullptr, false);
+    ASSERT_FALSE(fields.is_discarded());
+    EXPECT_EQ(fields["text"], "gold \xef\xbf\xbd\xef\xbf\xbd");
+    nlohmann::json report = nlohmann::json::parse(reportText(runReport(w.engine(), 1, 0.02)), nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["castles"][0]["name"], "Keep \xef\xbf\xbd");
 }
 
 TEST(Script, RejectsBadEventsWithTheirIndex) {

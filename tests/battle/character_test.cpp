@@ -304,11 +304,12 @@ TEST_F(CharacterTest, DiesBelowOneAndPaysItsRewardOnceWhateverItsSide) {
         c.rot = Quat::euler(0, x, 0);
         GameObject* o = troop(c.tmpl, c.pos, c.rot);
         unit(o)->lives = c.lives;
+        // The player's templates carry no reward; a unit still pays whatever it carries.
+        if (o->compareTag("Knight")) unit(o)->addGold = 7;
         c.reward = unit(o)->addGold;
         c.ref = o;
         if (c.dies) expectedGold += c.reward;
     }
-    ASSERT_GT(cases[2].reward, 0);  // the player's own troops pay too
     step(5);
     EXPECT_EQ(CharacterManager::gold, expectedGold);
     size_t effects = 0;

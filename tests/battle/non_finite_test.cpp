@@ -68,6 +68,22 @@ TEST_F(NonFiniteTest, StrengthThatIsNotANumberRemovesUnitOrCastleWithoutReward) 
     EXPECT_EQ(logLines("its strength is not a finite number"), 2u);
 }
 
+TEST_F(NonFiniteTest, GoldRewardsHoldAtTheEndsOfThePurseInsteadOfWrapping) {
+    GameObject* rich = troop("Enemy soldier", {0, 0, 0});
+    GameObject* debt = troop("Enemy soldier", {5, 0, 0});
+    step();
+    unit(rich)->addGold = 1000000;
+    unit(debt)->addGold = -1000000;
+    CharacterManager::gold = std::numeric_limits<int>::max() - 10;
+    unit(rich)->lives = 0;
+    step();
+    EXPECT_EQ(CharacterManager::gold, std::numeric_limits<int>::max());
+    CharacterManager::gold = std::numeric_limits<int>::min() + 10;
+    unit(debt)->lives = 0;
+    step();
+    EXPECT_EQ(CharacterManager::gold, std::numeric_limits<int>::min());
+}
+
 TEST_F(NonFiniteTest, BodyGivenANonFiniteVelocityOrForceIsStoppedAndRemoved) {
     struct Case {
         const char* what;

@@ -36,6 +36,9 @@ TEST(TroopTemplates, EveryTroopOfBothSidesIsCompleteAndFightsTheOtherSide) {
             EXPECT_TRUE(o->compareTag(side.tag));
             EXPECT_EQ(c->attackTag, side.foe);
             EXPECT_EQ(c->attackCastleTag, side.castleTag);
+            // Gold rewards killing enemies: losing own troops must never pay.
+            if (side.tag == std::string("Knight")) EXPECT_EQ(c->addGold, 0);
+            else EXPECT_GT(c->addGold, 0);
             EXPECT_TRUE(c->dieParticles);
             EXPECT_TRUE(c->attackSound);
             EXPECT_TRUE(c->dustEffect);

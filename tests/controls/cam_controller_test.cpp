@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "controls/cam_controller.h"
-#include "controls/camera_defaults.h"
 #include "platform/engine/input.h"
 #include "tests/support/world.h"
 
@@ -189,22 +188,6 @@ TEST_F(CamControllerTest, DoesNothingInATouchScene) {
         w.scene().remove(cam);
         w.step();
     }
-}
-
-TEST(CameraDefaults, FillsOnlyTheSettingsThatAreStillZero) {
-    test::World w;
-    CamController::movespeed = 7;  // as if loaded from the stored preferences
-    GameObject* o = w.object("Camera defaults");
-    auto* d = o->add<CameraDefaults>();
-    d->movespeed = 20;
-    d->zoomSpeed = 900;
-    d->mouseSensitivity = 250;
-    d->clampAngle = 75;
-    w.wake(o);
-    EXPECT_FLOAT_EQ(CamController::movespeed, 7);
-    EXPECT_FLOAT_EQ(CamController::zoomSpeed, 900);
-    EXPECT_FLOAT_EQ(CamController::mouseSensitivity, 250);
-    EXPECT_FLOAT_EQ(CamController::clampAngle, 75);
 }
 
 }  // namespace

@@ -104,5 +104,38 @@ TEST(LevelOne, SurrenderShowsTheGameOverPanelAtOnce) {
     EXPECT_EQ(stored.getInt("LevelOpen"), 0);
 }
 
+// Choices made on the settings menu of a headless run are held by the
+// headless backend and reported; the next run starts with them.
+TEST(LevelOne, SettingsChosenInTheMenuAreReportedAndRemembered) {
+    std::string prefs = test::World::tempDir() + "/level1-settings.db";
+    std::remove(prefs.c_str());
+    auto op = [](double at, const char* name, int arg) {
+        return nlohmann::json{{"at", at}, {"type", "call"}, {"object", "Settings menu"}, {"component", "Settings"},
+                              {"op", name}, {"arg", arg}};
+    };
+    nlohmann::json events = nlohmann::json::array();
+    events.push_back({{"at", 0.8}, {"type", "click_ui"}, {"name", "Mission OK"}});
+    events.push_back({{"at", 1.5}, {"type", "click_ui"}, {"name", "Settings"}});
+    events.push_back(op(1.6, "SetQuality", 0));
+    events.push_back(op(1.7, "TextureQuality", 2));
+    events.push_back(op(1.8, "SetShadowCascades", 2));
+    Outcome o = play("settings", nlohmann::json{{"events", events}}.dump(), "--seconds 2 --prefs " + prefs);
+    ASSERT_EQ(o.code, 0) << o.output;
+    ASSERT_TRUE(o.report.contains("settings")) << o.report.dump(1);
+    const nlohmann::json& s = o.report["settings"];
+    EXPECT_EQ(s["quality_name"], "Low");
+    EXPECT_EQ(s["texture_mip_limit"], 2);
+    EXPECT_EQ(s["shadow_cascades"], 4);
+    EXPECT_EQ(s["anti_aliasing"], 4) << "the choice seeded from High stays in force over Low";
+    EXPECT_EQ(o.report["time_scale"], 0.0) << "the open menu pauses the battle";
+    EXPECT_TRUE(shown(o.report, "Settings menu content"));
+
+    Outcome next = play("settings-next", R"({"events": []})", "--seconds 0.5 --prefs " + prefs);
+    ASSERT_EQ(next.code, 0) << next.output;
+    EXPECT_EQ(next.report["settings"]["texture_mip_limit"], 2);
+    EXPECT_EQ(next.report["settings"]["shadow_cascades"], 4);
+    EXPECT_EQ(next.report["settings"]["quality_name"], "Low");
+}
+
 }  // namespace
 }  // namespace bf

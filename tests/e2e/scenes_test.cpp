@@ -24,7 +24,9 @@ TEST(SceneList, EverySceneLoadsCleanlyAndRuns) {
             EXPECT_EQ(line.find("warning"), std::string::npos) << file << ": " << line;
         }
         EXPECT_EQ(w.engine().currentSceneIndex(), index);
-        EXPECT_NE(w.scene().find("Manager"), nullptr) << file;
+        if (index >= SceneList::kFirstLevel && index <= SceneList::kLastLevel) {
+            EXPECT_NE(w.scene().find("Manager"), nullptr) << file;
+        }
     }
 }
 

@@ -26,14 +26,15 @@ double crossingsPerSecond(const std::vector<int16_t>& s, size_t from, size_t to)
 }
 
 TEST(Synth, EveryClipIsAudibleUnclippedAndEndsQuietly) {
-    ASSERT_EQ(synthClipNames().size(), 10u);
+    ASSERT_EQ(synthClipNames().size(), 11u);
     for (const std::string& name : synthClipNames()) {
         bool known = false;
         std::vector<int16_t> s = synthesizeClip(name, kRate, &known);
         EXPECT_TRUE(known) << name;
         const double seconds = static_cast<double>(s.size()) / kRate;
         EXPECT_GT(seconds, 0.03) << name;
-        EXPECT_LT(seconds, 2.0) << name;
+        // Effects are short; the menu music is a loop of some bars.
+        EXPECT_LT(seconds, name == "menu music" ? 20.0 : 2.0) << name;
         int peak = 0;
         for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
         // Headroom for a few voices at once.

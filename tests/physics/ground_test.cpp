@@ -108,5 +108,25 @@ TEST_F(GroundTest, HeightsLayoutAndBadFields) {
     EXPECT_EQ(hit.object, &bad->gameObject());
 }
 
+// The reproducer: one object far from the field (x = 1e9) stretched every
+// endless ray to the world's bounds, and the heightfield walked its cells
+// along all of it, freezing the frame. Rays now end just beyond the field.
+TEST_F(GroundTest, EndlessRaysEndBeyondTheFieldWhateverStraysFarAway) {
+    ground({});
+    box("Stray", {1e9f, 0, 0});
+    box("Castle", {0, 5, 200}, {10, 10, 10});  // beyond the ground, still within reach
+    physics().step(0.02f);
+    RaycastHit hit;
+    // Down onto the ground from a camera above its edge.
+    ASSERT_TRUE(physics().raycast({0, 40, -40}, Vec3{0, -40, 40}, hit));
+    EXPECT_EQ(hit.object->name(), "Battle ground");
+    // Skimming over the whole field toward the horizon: nothing is hit.
+    EXPECT_FALSE(physics().raycast({0, 3, -15}, Vec3{0.2f, 0.001f, 1}, hit));
+    EXPECT_TRUE(physics().raycast({0, 5, -15}, Vec3{0, 0, 1}, hit));
+    EXPECT_EQ(hit.object->name(), "Castle");
+    // From far outside the world the ray still ends.
+    EXPECT_FALSE(physics().raycast({-1e9f, 3, 0}, Vec3{1, 0.0001f, 0}, hit));
+}
+
 }  // namespace
 }  // namespace bf::test

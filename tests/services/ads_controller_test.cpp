@@ -227,6 +227,9 @@ TEST_F(Ads, LoadsFailWithAReasonForBadDataOrIds) {
         {R"({"banners": [{"title": "Fine"}]})", "ca-app-pub-12/34", false, "No fill: no house interstitials in"},
         {R"({"banners": [{"text": "no title"}]})", "ca-app-pub-12/34", true, "No fill: no house banners in"},
         {R"({"banners": [)", "ca-app-pub-12/34", true, "is not a JSON object"},
+        // Too large for a float: skipped, not converted.
+        {R"({"banners": [{"title": "Red", "background": [1e39, 0, 0]}]})", "ca-app-pub-12/34", true, "No fill"},
+        {R"({"loadDelay": 1e300, "banners": [{"title": "Fine"}]})", "ca-app-pub-12/34", true, nullptr},
         {nullptr, "ca-app-pub-12/34", true, "cannot be read"},
     };
     int n = 0;
@@ -260,6 +263,7 @@ TEST_F(Ads, LoadsFailWithAReasonForBadDataOrIds) {
         }
     }
     EXPECT_TRUE(log::contains("banners[0]: needs a \"title\" text; skipped"));
+    EXPECT_TRUE(log::contains("\"loadDelay\" must be a number of seconds from 0 to 600"));
 }
 
 }  // namespace
