@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/script.h"
+#include "fuzz/json_mutator.h"
 #include "fuzz/support.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/process_values.h"
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietGame();
     std::atexit([] { engine.reset(); });
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    return fuzz::mutateJson(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

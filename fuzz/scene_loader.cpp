@@ -3,6 +3,7 @@
 // of frames run, so what the loader lets through also meets the start
 // steps, the enemy waves and the simulation.
 #include "battle/manager.h"
+#include "fuzz/json_mutator.h"
 #include "fuzz/support.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
@@ -17,6 +18,10 @@ using namespace bf;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietGame();
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    return fuzz::mutateJson(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

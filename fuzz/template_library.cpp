@@ -1,6 +1,7 @@
 // Any bytes as a template file beside the real ones (its templates win over
 // real ones of the same name): the library loads it, then every template of
 // the file is spawned into a scene and a few frames run.
+#include "fuzz/json_mutator.h"
 #include "fuzz/support.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/loader.h"
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (auto& e : fs::directory_iterator(fs::path(BF_DEFAULT_ASSETS) / "templates"))
         fs::copy_file(e.path(), assets / "templates" / e.path().filename());
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    return fuzz::mutateJson(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
