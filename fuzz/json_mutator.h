@@ -36,6 +36,8 @@ inline size_t mutateJson(uint8_t* data, size_t size, size_t maxSize, unsigned se
         if (v->is_structured())
             for (auto& child : *v) todo.emplace_back(&child, depth + 1);
     }
+    // Copies and dump() recurse: a deeper document is left to byte mutations.
+    if (deepest > 1500) return LLVMFuzzerMutate(data, size, maxSize);
     std::vector<json*> strings;
     for (auto& [v, d] : nodes)
         if (v->is_string()) strings.push_back(v);
@@ -59,9 +61,9 @@ inline size_t mutateJson(uint8_t* data, size_t size, size_t maxSize, unsigned se
         case 3:  // an element repeated
             if (v.is_array() && !v.empty()) v.push_back(json(v[pick(v.size())]));
             break;
-        case 4:  // buried in nested arrays, kept within what dump() can walk
-            if (deepest < 4000)
-                for (size_t n = 1 + pick(pick(8) == 0 ? 3000 : 4); n > 0; --n) v = json::array({std::move(v)});
+        case 4:  // buried in nested arrays, well past the loader's nesting cap
+            if (deepest < 500)
+                for (size_t n = 1 + pick(pick(8) == 0 ? 1000 : 4); n > 0; --n) v = json::array({std::move(v)});
             break;
         default:  // another kind of value
             switch (pick(5)) {
