@@ -12,6 +12,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_list.h"
+#include "platform/engine/url_opener.h"
 #include "shared/game.h"
 #if BF_HAVE_WINDOW
 #include "platform/sdl/window_backend.h"
@@ -77,6 +78,12 @@ int runApp(int argc, char** argv) {
 #endif
     }
     const bool windowed = engine.backend().windowed();
+    // Headless runs (tests, the simulator) never start a browser or a mail program.
+    if (!windowed)
+        setUrlLauncher([](const std::vector<std::string>& argv) {
+            log::info("headless run: not opening {}", argv.back());
+            return true;
+        });
 
     int index = startScene(o, engine.scenes());
     if (engine.scenes().all().empty()) {

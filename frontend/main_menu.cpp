@@ -7,7 +7,7 @@
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/templates.h"
+#include "platform/engine/scene_list.h"
 #include "platform/ui/button.h"
 #include "services/ad_network.h"
 #include "services/ads_controller.h"
@@ -15,7 +15,8 @@
 namespace bf {
 
 namespace {
-constexpr const char* kSettingsTemplate = "Settings menu";
+// The settings menu the scene brings along (its button opens it).
+constexpr const char* kSettingsMenu = "Settings menu";
 }
 
 void createExitDialog(AndroidHandle& exitClass, AndroidHandle& exitClassObject) {
@@ -31,7 +32,6 @@ void MainMenu::operations(Operations& o) {
     o.op("MoreGames", [this] { MoreGames(); });
     o.op("FeedBack", [this] { FeedBack(); });
     o.op("TwoPlayers", [this] { TwoPlayers(); });
-    o.op("OpenSettings", [this] { OpenSettings(); });
     o.op("Quit", [this] { Quit(); });
 }
 
@@ -42,10 +42,14 @@ void MainMenu::start() {
     createExitDialog(exitClass, exitClassObject);
 
     // Buttons that only some builds can serve: a phone has no quit button
-    // (its back key opens the exit dialog), and the settings need their menu.
+    // (its back key opens the exit dialog), the two-player battle and the
+    // settings need their scene and their menu.
     if (AndroidBridge::current().isAndroid())
         if (GameObject* q = scene().find("Quit button")) q->setActive(false);
-    if (!engine().templates().find(kSettingsTemplate))
+    if (!engine().scenes().has(kTwoPlayerBattle))
+        if (GameObject* t = scene().find("Two players button"))
+            if (Button* b = t->get<Button>()) b->interactable = false;
+    if (!scene().find(kSettingsMenu))
         if (GameObject* s = scene().find("Settings button"))
             if (Button* b = s->get<Button>()) b->interactable = false;
 }
@@ -69,16 +73,6 @@ void MainMenu::FeedBack() {
 }
 
 void MainMenu::TwoPlayers() { engine().loadScene(kTwoPlayerBattle); }
-
-void MainMenu::OpenSettings() {
-    const Template* t = engine().templates().find(kSettingsTemplate);
-    if (!t) {
-        log::warning("MainMenu: there is no \"{}\" template; no settings to open", kSettingsTemplate);
-        return;
-    }
-    GameObject* canvas = scene().find("Menu canvas");
-    scene().spawnLocal(*t, canvas);
-}
 
 void MainMenu::Quit() { engine().quit(); }
 

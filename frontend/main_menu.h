@@ -18,7 +18,6 @@ public:
     void MoreGames();
     void FeedBack();
     void TwoPlayers();
-    void OpenSettings();
     void Quit();
 
     AndroidHandle exitClass;

@@ -110,13 +110,14 @@ def main_menu():
     menu = binding("Main menu", "MainMenu", "")
     rows = [("Play button", "Play", "Play", (0.55, 0.88, 0.45, 1), (0.22, 0.58, 0.2, 1), 30, 74),
             ("Two players button", "Two players", "TwoPlayers", None, None, 22, 54),
-            ("Settings button", "Settings", "OpenSettings", None, None, 22, 54),
+            ("Settings button", "Settings", None, None, None, 22, 54),
             ("More games button", "More games", "MoreGames", None, None, 22, 54),
             ("Feedback button", "Feedback", "FeedBack", None, None, 22, 54),
             ("Quit button", "Quit", "Quit", (0.95, 0.62, 0.55, 1), (0.72, 0.32, 0.26, 1), 22, 54)]
     buttons, y = [], -28
     for name, caption, op, top, bottom, font, h in rows:
-        b = dict(menu, op=op)
+        # The settings menu is its own object with its own opening operation.
+        b = dict(menu, op=op) if op else binding("Settings menu", "Settings", "openSettingsMenu")
         k = {"top": top, "bottom": bottom} if top else {}
         buttons.append(button(name, caption, [0.5, 1], [0.5, 1], [0, y], [300, h], [b], font=font, pivot=[0.5, 1],
                               **k))
@@ -145,7 +146,7 @@ def main_menu():
                                       "Z, X or C hides this card.", 16, (1, 0.97, 0.9, 1), align="left"))])
     canvas = obj("Menu canvas", {"type": "Canvas"}, children=[ribbon, title, subtitle, panel, controls, footer])
     objects = [camera([0, 11, -26], [14, 0, 0], [0.55, 0.74, 0.93, 1]), sun()] + scenery() + [
-        music(), obj("Main menu", {"type": "MainMenu"}), canvas]
+        music(), obj("Main menu", {"type": "MainMenu"}), canvas, {"template": "Settings menu"}]
     return {"name": "Main menu", "objects": objects}
 
 
@@ -236,11 +237,14 @@ def campaign_complete():
                           obj("Body", rect([0, 0], [1, 1], [0, 20], [-60, -160], raycast=False),
                               text("All twenty battles are won.\nThe banner flies over every castle.\n"
                                    "Thank you for playing!", 22)),
-                          button("Main menu button", "Main menu", [0.5, 0], [0.5, 0], [0, 36], [240, 60],
-                                 [binding("Campaign", "CampaignComplete", "MainMenu")], pivot=[0.5, 0])])
+                          button("Main menu button", "Main menu", [0.5, 0], [0.5, 0], [-130, 36], [240, 60],
+                                 [binding("Campaign", "CampaignComplete", "MainMenu")], pivot=[0.5, 0]),
+                          button("Rate button", "Rate the game", [0.5, 0], [0.5, 0], [130, 36], [240, 60],
+                                 [binding("Campaign", "AdNetwork", "rateUsLink")], pivot=[0.5, 0],
+                                 top=(1, 0.92, 0.55, 1), bottom=(0.85, 0.62, 0.2, 1))])
     canvas = obj("Closing canvas", {"type": "Canvas"}, children=[panel])
     objects = [camera([0, 10, -24], [17, 0, 0], [0.93, 0.72, 0.45, 1]), sun()] + scenery() + [
-        obj("Campaign", {"type": "CampaignComplete"}), canvas]
+        obj("Campaign", {"type": "CampaignComplete"}, {"type": "AdNetwork"}), canvas]
     return {"name": "Campaign complete", "objects": objects}
 
 

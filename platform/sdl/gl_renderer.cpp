@@ -143,7 +143,7 @@ struct CameraView {
 
 // The uniforms of the lit program that change per camera.
 struct LitUniforms {
-    GLint viewProj, lightViewProj, normalOffset, cascadeCount, cascadeFar, camForward, detail, detailStrength, sunDir,
+    GLint viewProj, lightViewProj, normalOffset, cascadeCount, cascadeFar, shadowEye, shadowForward, detail, detailStrength, sunDir,
         sunColor, ambient, camPos, fogColor, fogDensity, shadow, shadowOn, lightCount, lightPos, lightColor, lightDir,
         parts, first;
     void find(GLuint p) {
@@ -152,7 +152,8 @@ struct LitUniforms {
         normalOffset = glGetUniformLocation(p, "uNormalOffset");
         cascadeCount = glGetUniformLocation(p, "uCascadeCount");
         cascadeFar = glGetUniformLocation(p, "uCascadeFar");
-        camForward = glGetUniformLocation(p, "uCamForward");
+        shadowEye = glGetUniformLocation(p, "uShadowEye");
+        shadowForward = glGetUniformLocation(p, "uShadowForward");
         detail = glGetUniformLocation(p, "uDetail");
         detailStrength = glGetUniformLocation(p, "uDetailStrength");
         sunDir = glGetUniformLocation(p, "uSunDir");
@@ -266,6 +267,7 @@ struct GlRenderer::Impl {
     int shadowSize = 0, shadowLayers = 0;
     std::array<Cascade, kMaxCascades> cascades{};
     int cascadeCount = 0;
+    Vec3 shadowEye, shadowForward;  // of the camera the cascades follow
     bool shadowsBroken = false;
     GLuint emptyVao = 0;
     GLuint particleVao = 0, particleQuad = 0, particleVbo = 0;
@@ -769,6 +771,8 @@ bool GlRenderer::Impl::shadowPass(Camera& cam) {
     const int size = std::clamp(QualitySettings::shadowResolution, 256, 4096);
     if (!ensureShadowMaps(size, count)) return false;
     cascadeCount = count;
+    shadowEye = cam.gameObject().position();
+    shadowForward = cam.gameObject().forward();
     // Slices between a logarithmic and an even split: near cascades small
     // and sharp, far ones wide.
     const float nearZ = std::max(cam.nearClip, 0.1f);
@@ -826,8 +830,8 @@ void GlRenderer::Impl::setLit(GLuint program, const LitUniforms& u, const Camera
     glUniform4fv(u.cascadeFar, 1, far);
     glUniform4fv(u.normalOffset, 1, offset);
     glUniform1i(u.cascadeCount, std::max(cascadeCount, 1));
-    Vec3 fwd = cam.gameObject().forward();
-    glUniform3f(u.camForward, fwd.x, fwd.y, fwd.z);
+    glUniform3f(u.shadowEye, shadowEye.x, shadowEye.y, shadowEye.z);
+    glUniform3f(u.shadowForward, shadowForward.x, shadowForward.y, shadowForward.z);
     glUniform1i(u.detail, 2);
     glUniform1f(u.detailStrength, detail);
     Color sunColor = sun ? sun->color : Color{1, 0.96f, 0.9f, 1};

@@ -81,7 +81,8 @@ uniform int uCascadeCount;
 uniform mat4 uLightViewProj[4];
 uniform vec4 uCascadeFar;     // view depth where each cascade ends
 uniform vec4 uNormalOffset;   // per cascade: about a texel, against self-shadowing (acne)
-uniform vec3 uCamForward;
+uniform vec3 uShadowEye;      // the camera the cascades were fitted to (the main one)
+uniform vec3 uShadowForward;
 uniform sampler2D uDetail;    // ground grain, seen from above
 uniform float uDetailStrength;
 uniform int uLightCount;
@@ -91,7 +92,7 @@ uniform vec4 uLightDir[4];    // direction, cosine where the cone is at full str
 out vec4 frag;
 float sunShadow(vec3 n) {
     if (uShadowOn == 0) return 1.0;
-    float depth = dot(vWorld - uCamPos, uCamForward);
+    float depth = dot(vWorld - uShadowEye, uShadowForward);
     float reach = uCascadeFar[uCascadeCount - 1];
     if (depth >= reach) return 1.0;
     int c = 0;

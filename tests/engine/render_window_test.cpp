@@ -436,6 +436,50 @@ TEST(AudioMixer, CapsTheVoicesOfOneSourcePlayingOneClip) {
     EXPECT_FLOAT_EQ(mixer.masterVolume(), 1.0f);
 }
 
+TEST_F(WindowScene, ShadowsFallNearAndFarWithEveryCascadeCountAndFit) {
+    GameObject* sun = w.object("Sun");
+    sun->setRotation(Quat::euler(60, 0, 0));
+    sun->add<Light>()->shadows = true;
+    // Two floating slabs: one near the camera, low enough not to hide the
+    // far one's shadow, which falls far down the field.
+    for (auto [at, size] : {std::pair{Vec3{0, 1.2f, -2}, Vec3{3, 0.3f, 3}}, {Vec3{0, 5, 20}, Vec3{8, 0.5f, 8}}}) {
+        GameObject* slab = w.object("slab", at);
+        auto* mr = slab->add<MeshRenderer>();
+        mr->mesh = "cube";
+        mr->size = size;
+    }
+    wakeAll();
+    // Mean brightness of a band of rows (from the bottom): where each slab's shadow lands.
+    auto band = [](const Picture& p, int y0, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = p.w / 2 - 100; x < p.w / 2 + 100; ++x) {
+                Color c = pixel(p, x, y);
+                sum += c.r + c.g + c.b;
+            }
+        return sum / ((y1 - y0) * 200.0);
+    };
+    QualitySettings::shadowDistance = 0;
+    const Picture lit = draw();
+    const double nearLit = band(lit, 120, 200), farLit = band(lit, 285, 320);
+    for (int cascades : {0, 2, 4})
+        for (int fit : {0, 1}) {
+            SCOPED_TRACE("cascades " + std::to_string(cascades) + (fit ? ", stable fit" : ", close fit"));
+            QualitySettings::shadowDistance = 120;
+            QualitySettings::shadowCascades = cascades;
+            QualitySettings::shadowProjection = fit;
+            const Picture shaded = draw();
+            EXPECT_LT(band(shaded, 120, 200), nearLit - 0.08) << "the near slab's shadow";
+            EXPECT_LT(band(shaded, 285, 320), farLit - 0.08) << "the far slab's shadow";
+        }
+    // Shadows end at the shadow distance: the far slab's shadow goes first.
+    QualitySettings::shadowDistance = 20;
+    const Picture shortReach = draw();
+    EXPECT_NEAR(band(shortReach, 285, 320), farLit, 0.03);
+    EXPECT_LT(band(shortReach, 120, 200), nearLit - 0.08);
+    QualitySettings::reset();
+}
+
 #else
 
 TEST(WindowBackend, NotBuilt) { GTEST_SKIP() << "built without the window"; }

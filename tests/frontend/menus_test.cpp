@@ -5,15 +5,18 @@
 
 #include "frontend/level_selection.h"
 #include "frontend/main_menu.h"
+#include "frontend/slider_menu.h"
 #include "platform/ads/ad_sdk.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
 #include "platform/engine/scene_list.h"
+#include "platform/engine/templates.h"
 #include "platform/engine/url_opener.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/scrollbar.h"
 #include "services/ads_controller.h"
 #include "tests/frontend/menu_fixture.h"
 
@@ -115,9 +118,13 @@ TEST_F(Selection, BackButtonAndTheAndroidBackKeyReturnToTheMainMenu) {
 
     useBridge(true);
     load(2);
+    const std::vector<std::string> atStart = {"class com.bannerfall.plugins.ExitDialog", "instance", "CreateExitDialog"};
+    EXPECT_EQ(calls, atStart);
     key("escape");
     world.step();
     EXPECT_EQ(engine().currentSceneIndex(), 0);
+    // The level selection never shows the dialog itself.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShowExitDialog"), 0);
 }
 
 TEST_F(Selection, TheBackKeyDoesNothingOnTheDesktop) {
@@ -163,14 +170,25 @@ TEST_F(Menu, ButtonsLeadToTheirScenes) {
     for (Case c : {Case{"Play button", 2}, Case{"Two players button", 1}}) {
         SCOPED_TRACE(c.button);
         load(0);
+        // The two-player battle may not be built: then its button is greyed out.
+        const bool exists = engine().scenes().has(c.scene);
+        EXPECT_EQ(find(c.button)->get<Button>()->interactable, exists);
         tap(c.button);
         world.step();
-        // The two-player battle may not be built: then the menu stays.
-        EXPECT_EQ(engine().currentSceneIndex(), engine().scenes().has(c.scene) ? c.scene : 0);
+        EXPECT_EQ(engine().currentSceneIndex(), exists ? c.scene : 0);
     }
     load(0);
+    // Settings need their menu: greyed out in a game without it.
+    const bool hasSettings = engine().templates().find("Settings menu") != nullptr;
+    EXPECT_EQ(find("Settings button")->get<Button>()->interactable, hasSettings);
     tap("Quit button");
     EXPECT_TRUE(engine().quitRequested());
+    if (hasSettings) {
+        load(0);
+        EXPECT_EQ(scene().find("Settings menu content"), nullptr) << "open before it was asked for";
+        tap("Settings button");
+        EXPECT_NE(scene().find("Settings menu content"), nullptr) << "the settings did not open";
+    }
 }
 
 TEST_F(Menu, MoreGamesAndFeedbackOpenTheStoreAndTheMailThenLog) {
@@ -253,6 +271,58 @@ TEST_F(Selection, TheLoadingPanelIsShownBeforeTheLevelLoads) {
     ASSERT_EQ(engine().currentSceneIndex(), 3);
     ASSERT_FALSE(w->shown.empty());
     EXPECT_EQ(w->shown.back(), (std::pair<int, bool>{2, true})) << "the last picture of the menu shows the panel";
+}
+
+}  // namespace
+}  // namespace bf
+
+namespace bf {
+namespace {
+
+TEST_F(MenuWorld, NextAfterLevelTwentyClosesTheCampaignAndLeadsHome) {
+    load(22);
+    ASSERT_TRUE(find("Manager")->sendMessage("Next"));
+    world.step();
+    ASSERT_EQ(engine().currentSceneIndex(), 23);
+    std::vector<std::string> opened;
+    setUrlLauncher([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv.back());
+        return true;
+    });
+    tap("Rate button");
+    setUrlLauncher({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/store/apps/details?id="), std::string::npos) << opened[0];
+    tap("Main menu button");
+    world.step();
+    EXPECT_EQ(engine().currentSceneIndex(), 0);
+}
+
+}  // namespace
+}  // namespace bf
+
+namespace bf {
+namespace {
+
+TEST_F(MenuWorld, TheStripFollowsADragAndTheArrows) {
+    engine().prefs().setInt("LevelOpen", 20);
+    load(2);
+    auto* strip = find("Slider")->get<SliderMenu>();
+    auto* bar = find("Scrollbar")->get<Scrollbar>();
+    // Open at the newest level: the last slide.
+    EXPECT_FLOAT_EQ(bar->value, 1);
+    tap("Previous button");
+    world.step(90);
+    EXPECT_NEAR(bar->value, 18.0f / 19.0f, 0.01f);
+    // A drag to the right shows the levels before.
+    for (float x = 200; x <= 1060; x += 60) frame({x, 360}, true);
+    frame({1060, 360}, false);
+    frame({1060, 360}, false);
+    EXPECT_FALSE(strip->ButtonClicked);
+    EXPECT_LT(bar->value, 18.0f / 19.0f - 0.05f);
+    EXPECT_NEAR(strip->k, bar->value, 0.02f);
+    world.step();
+    EXPECT_EQ(engine().currentSceneIndex(), 2) << "a drag is no click on the level under it";
 }
 
 }  // namespace
