@@ -639,6 +639,8 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
     std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
     // An unnamed copy of a template is told by where it sits.
     const std::string shownName = !name.empty() ? name : parent ? parent->name() + "'s child" : "?";
+    if (node.contains("name") && !node["name"].is_string())
+        ctx.error(describe({ctx.file, shownName, ""}, "name") + ": expected a text");
     const Template* t = nullptr;
     if (node.contains("template")) {
         const json& tn = node["template"];
@@ -778,7 +780,15 @@ LoadResult loadSceneFile(Scene& scene, const std::string& path) {
 namespace {
 
 GameObject* copyTemplate(BuildContext& ctx, const Template& t, GameObject* parent) {
-    ctx.maxObjects = kMaxSpawnObjects;
+    // The scene as a whole is capped too: a wizard raising thousands a
+    // batch would otherwise grow it until memory runs out.
+    const size_t room = kMaxSceneObjects - std::min(kMaxSceneObjects, ctx.scene.objectCount());
+    if (room == 0) {
+        ctx.error(t.file() + ": the scene holds " + std::to_string(kMaxSceneObjects) + " objects; no copy of template '" +
+                  t.name() + "' is made");
+        return nullptr;
+    }
+    ctx.maxObjects = std::min(kMaxSpawnObjects, room);
     ctx.making = "template '" + t.name() + "'";
     ctx.copying.push_back(&t);
     GameObject* root = buildNode(ctx, t.data().tree, parent, nullptr, true);

@@ -340,7 +340,14 @@ int Preferences::getInt(const std::string& key, int fallback) const {
 
 float Preferences::getFloat(const std::string& key, float fallback) const {
     auto it = impl_->values.find(key);
-    return it == impl_->values.end() ? fallback : toFloat(it->second);
+    if (it == impl_->values.end()) return fallback;
+    // A store edited by hand may hold 9e999 or 1e300: as a setting that
+    // would move the camera to infinity. The stored value stays as it is.
+    const float f = toFloat(it->second);
+    if (std::isfinite(f)) return f;
+    log::once("prefs-infinite:" + key, "preferences: '{}' holds {}, which is no finite float; using {}", key,
+              it->second.d, fallback);
+    return fallback;
 }
 
 bool Preferences::hasKey(const std::string& key) const { return impl_->values.count(key) != 0; }

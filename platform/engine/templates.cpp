@@ -69,10 +69,20 @@ void TemplateLibrary::loadAll() {
         if (readJsonFile(res, doc) && !jsonDepthWithin(doc)) {
             log::error("{}: nests deeper than {} levels; no sprites or sounds are known", res.string(), kMaxJsonDepth);
         } else if (doc.is_object()) {
-            if (doc.contains("sprites") && doc["sprites"].is_object())
-                for (auto& [k, v] : doc["sprites"].items()) sprites_[k] = v.dump();
-            if (doc.contains("sounds") && doc["sounds"].is_object())
-                for (auto& [k, v] : doc["sounds"].items()) sounds_[k] = v.dump();
+            // Each resource is described by an object; anything else is skipped.
+            auto read = [&](const char* kind, std::map<std::string, std::string>& into) {
+                if (!doc.contains(kind)) return;
+                if (!doc[kind].is_object()) {
+                    log::error("{}: \"{}\" must map names to descriptions", res.string(), kind);
+                    return;
+                }
+                for (auto& [k, v] : doc[kind].items()) {
+                    if (v.is_object()) into[k] = v.dump();
+                    else log::error("{}: {} '{}': expected a description object; skipped", res.string(), kind, k);
+                }
+            };
+            read("sprites", sprites_);
+            read("sounds", sounds_);
         }
     }
 }

@@ -81,14 +81,16 @@ TEST(LoadLimits, PoseOutsideTheWorldIsReportedAndTheObjectStaysAtItsDefault) {
         {"name": "Spawn", "position": [0, 0, 1e39]},
         {"name": "Far", "position": [10001, 0, 0]},
         {"name": "Edge", "position": [-10000, 0, 10000], "scale": [1, 1, 2]},
-        {"name": "Huge", "scale": [1, 1e4, 1], "rotation": [0, 1e300, 0]}]})",
+        {"name": "Huge", "scale": [1, 1e4, 1], "rotation": [0, 1e300, 0]},
+        {"name": ["not", "a", "name"]}]})",
                                  "level.json");
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(reported(r, "level.json: object 'Spawn', field 'position': 1e+39 is out of range (a number from -10000 to 10000)"));
     EXPECT_TRUE(reported(r, "object 'Far', field 'position': 10001 is out of range"));
     EXPECT_TRUE(reported(r, "object 'Huge', field 'scale': 10000 is out of range (a number from -1000 to 1000)"));
     EXPECT_TRUE(reported(r, "object 'Huge', field 'rotation': 1e+300 is out of range"));
-    EXPECT_EQ(r.errors.size(), 4u);
+    EXPECT_TRUE(reported(r, "level.json: object '?', field 'name': expected a text"));
+    EXPECT_EQ(r.errors.size(), 5u);
     EXPECT_EQ(w.scene().find("Spawn")->position(), Vec3{});
     EXPECT_EQ(w.scene().find("Edge")->position(), (Vec3{-10000, 0, 10000}));
 }
@@ -159,6 +161,11 @@ TEST(LoadLimits, SpawnThatWouldMakeTooManyObjectsStopsAtTheCap) {
     EXPECT_EQ(w.scene().objectCount(), 25000u);
     EXPECT_EQ(lines("army.json: template 'L1' makes more than 25000 objects; the rest are left out"), 1u);
     w.step();  // the game goes on
+    // The scene's own cap: spawns fill it, then stop making copies.
+    for (int i = 0; i < 10; ++i) w.scene().spawn(*big, {}, Quat::identity());
+    EXPECT_EQ(w.scene().objectCount(), 250000u);
+    EXPECT_EQ(w.scene().spawn(*big, {}, Quat::identity()), nullptr);
+    EXPECT_EQ(lines("army.json: the scene holds 250000 objects; no copy of template 'L1' is made"), 1u);
 }
 
 // Errors in library templates were found only when a battle first spawned them.
@@ -174,9 +181,14 @@ TEST(LoadLimits, LibraryTemplatesAreCheckedAtStartAndNotReportedAgainOnSpawn) {
             {"type": "Button", "onClick": [{"target": "Bad button", "component": "Button", "op": "explode"},
                                            {"target": "Manager", "component": "Manager", "op": "Play"}]}]},
         "Loop": {"name": "Loop", "children": [{"name": "x", "children": [{"template": "Loop"}]}]}}})";
+    std::ofstream(dir / "resources.json") << R"({"sprites": {"rounded": 7, "frame": {}}, "sounds": []})";
     EngineConfig config;
     config.assetsDir = dir.string();
     test::World w(config);
+    EXPECT_EQ(lines("resources.json: sprites 'rounded': expected a description object; skipped"), 1u);
+    EXPECT_EQ(lines("resources.json: \"sounds\" must map names to descriptions"), 1u);
+    EXPECT_TRUE(w.engine().templates().hasSprite("frame"));
+    EXPECT_FALSE(w.engine().templates().hasSprite("rounded"));
     const std::string file = (dir / "templates" / "units.json").string();
     EXPECT_EQ(lines(file + ": object 'Odd unit', MeshRenderer, field 'mesh': no mesh named 'dragon'"), 1u);
     EXPECT_EQ(lines(file + ": object 'Odd unit', ParticleEffect, field 'kind': no effect kind 'confetti'"), 1u);

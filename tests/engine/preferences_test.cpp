@@ -146,6 +146,17 @@ TEST_F(PreferencesTest, ReadsConvertBetweenIntAndFloat) {
     EXPECT_EQ(p.getInt("k0"), 3);
 }
 
+TEST_F(PreferencesTest, NumbersBeyondAFloatReadAsTheFallback) {
+    { bf::Preferences p(file); }
+    sql(file, "INSERT INTO preferences VALUES('camMoveSpeed', 9e999), ('volume', 1e300), ('ok', 2.5);");
+    bf::Preferences p(file);
+    EXPECT_EQ(p.getFloat("camMoveSpeed", 25), 25);
+    EXPECT_EQ(p.getFloat("volume", 0.6f), 0.6f);
+    EXPECT_EQ(p.getFloat("ok", 1), 2.5f);
+    EXPECT_EQ(p.getInt("volume"), INT_MAX);
+    EXPECT_TRUE(bf::log::contains("preferences: 'camMoveSpeed' holds inf, which is no finite float; using 25"));
+}
+
 TEST_F(PreferencesTest, DeleteAllClearsMemoryAndFile) {
     {
         bf::Preferences p(file);
