@@ -29,7 +29,8 @@ const std::map<std::string, Type>& typeNames() {
         {"pointer", Type::Pointer},      {"press", Type::Press},       {"release", Type::Release},
         {"key_down", Type::KeyDown},     {"key_up", Type::KeyUp},      {"scroll", Type::Scroll},
         {"touch", Type::Touch},          {"click_world", Type::ClickWorld},
-        {"click_ui", Type::ClickUi},     {"call", Type::Call}};
+        {"click_ui", Type::ClickUi},     {"call", Type::Call},
+        {"load_scene", Type::LoadScene}};
     return m;
 }
 
@@ -117,6 +118,13 @@ ScriptEvent readEvent(const json& j) {
             e.arg = a;
         }
         break;
+    case Type::LoadScene: {
+        double index = num("index");
+        if (!(index >= 0 && index <= 1000) || index != static_cast<int>(index))
+            throw std::string("\"index\" is not a build index (a whole number from 0 to 1000)");
+        e.index = static_cast<int>(index);
+        break;
+    }
     }
     return e;
 }
@@ -241,6 +249,10 @@ void InputScript::run(Engine& engine, const ScriptEvent& e) {
         else engine.replays().noteCall({e.name, e.component, e.op, arg});
         break;
     }
+    case Type::LoadScene:
+        log::info("script: loading scene {}", e.index);
+        engine.loadScene(e.index);
+        break;
     }
 }
 

@@ -16,7 +16,8 @@
 //                                       through the second shown camera tagged "MainCamera" (split screen)
 //     {"at": 3.0, "type": "click_ui", "name": "Play"},                centre of the named element
 //     {"at": 4.0, "type": "call", "object": "Manager", "component": "Manager",
-//      "op": "Restart", "arg": 3}
+//      "op": "Restart", "arg": 3},
+//     {"at": 90.0, "type": "load_scene", "index": 4}                at the end of the frame
 //   ]}
 //
 // "at" is in seconds of real (unscaled) time since the start, or use
@@ -35,10 +36,11 @@ namespace bf {
 class Engine;
 
 struct ScriptEvent {
-    enum class Type { Pointer, Press, Release, KeyDown, KeyUp, Scroll, Touch, ClickWorld, ClickUi, Call };
+    enum class Type { Pointer, Press, Release, KeyDown, KeyUp, Scroll, Touch, ClickWorld, ClickUi, Call, LoadScene };
     Type type = Type::Pointer;
     double at = 0;
     std::optional<long> frame;
+    int index = 0;                    // load_scene build index
     Vec3 point;                       // pointer (x, y) or world point
     PointerButton button = PointerButton::Primary;
     std::string key, name, component, op;

@@ -714,7 +714,7 @@ LoadResult loadSceneText(Scene& scene, const std::string& text, const std::strin
         try {
             json again = json::parse(text);
             (void)again;
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // a syntax error, or a number beyond a double (1e400)
             ctx.error(file + ": not valid JSON: " + e.what());
         }
         result.errors = ctx.errors;

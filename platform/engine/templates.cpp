@@ -31,7 +31,7 @@ static bool readJsonFile(const fs::path& p, json& out) {
     ss << in.rdbuf();
     try {
         out = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number beyond a double (1e400)
         log::error("{}: not valid JSON: {}", p.string(), e.what());
         return false;
     }

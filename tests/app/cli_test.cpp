@@ -164,6 +164,9 @@ TEST(Script, RejectsBadEventsWithTheirIndex) {
         {"{\"events\": [{\"type\": \"pointer\", \"at\": 1, \"x\": -1e300, \"y\": 0}]}", "\"x\" is not a number from"},
         {"{\"events\": [{\"type\": \"call\", \"at\": 1, \"object\": \"M\", \"component\": \"C\", \"op\": \"o\", \"arg\": 5000000000}]}",
          "too large"},
+        {"{\"events\": [{\"type\": \"load_scene\", \"at\": 1}]}", "lacks \"index\""},
+        {"{\"events\": [{\"type\": \"load_scene\", \"at\": 1, \"index\": 3.5}]}", "is not a build index"},
+        {"{\"events\": [{\"type\": \"load_scene\", \"at\": 1, \"index\": -1}]}", "is not a build index"},
     };
     for (auto& c : cases) {
         InputScript s;
@@ -192,6 +195,28 @@ TEST(Script, ClickPressesThenReleasesNextFrame) {
     in.beginFrame();
     s.apply(w.engine(), 2, 0);
     EXPECT_TRUE(in.buttonReleased(PointerButton::Secondary));
+    EXPECT_TRUE(s.finished());
+}
+
+TEST(Script, LoadSceneTakesEffectAtTheEndOfItsFrame) {
+    test::World w;
+    ASSERT_TRUE(w.engine().loadSceneNow(3));
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse(R"({"events": [{"type": "load_scene", "frame": 1, "index": 4},
+                                       {"type": "load_scene", "frame": 2, "index": 999}]})",
+                        "s.json", error))
+        << error;
+    s.apply(w.engine(), 0, 0);
+    w.step();
+    EXPECT_EQ(w.engine().currentSceneIndex(), 3);
+    s.apply(w.engine(), 1, 0);
+    w.step();
+    EXPECT_EQ(w.engine().currentSceneIndex(), 4);
+    // An index with no scene is the engine's logged error; the level goes on.
+    s.apply(w.engine(), 2, 0);
+    w.step();
+    EXPECT_EQ(w.engine().currentSceneIndex(), 4);
     EXPECT_TRUE(s.finished());
 }
 

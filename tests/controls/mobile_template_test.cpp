@@ -101,7 +101,8 @@ TEST(MobileTemplate, DeployButtonTogglesDeployMode) {
 }
 
 TEST(MobileTemplate, LayoutKeepsDirectionsBottomLeftAndModesBottomRight) {
-    for (auto [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    for (auto size : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        const int width = size.first, height = size.second;  // clang 14 lambdas cannot capture bindings
         SCOPED_TRACE(testing::Message() << width << "x" << height);
         TouchPanel p(touchConfig(width, height));
         std::vector<std::pair<const char*, Rect>> rects;

@@ -204,6 +204,19 @@ TEST(LoadLimits, LibraryTemplatesAreCheckedAtStartAndNotReportedAgainOnSpawn) {
     w.step();
 }
 
+TEST(LoadLimits, TemplateFileWithANumberBeyondADoubleIsSkippedAndTheRestLoads) {
+    const fs::path dir = fs::path(test::World::tempDir()) / "overflow-library";
+    fs::create_directories(dir / "templates");
+    std::ofstream(dir / "templates" / "a_far.json") << R"({"templates": {"Far": {"name": "Far", "position": [-2e308, 0, 0]}}})";
+    std::ofstream(dir / "templates" / "b_near.json") << R"({"templates": {"Near": {"name": "Near"}}})";
+    EngineConfig config;
+    config.assetsDir = dir.string();
+    test::World w(config);
+    EXPECT_EQ(lines((dir / "templates" / "a_far.json").string() + ": not valid JSON"), 1u);
+    EXPECT_EQ(w.engine().templates().find("Far"), nullptr);
+    EXPECT_NE(w.engine().templates().find("Near"), nullptr);
+}
+
 TEST(LoadLimits, UnknownNamesInASceneAreReportedAtLoad) {
     test::World w;
     LoadResult r = loadSceneText(w.scene(), R"({"objects": [

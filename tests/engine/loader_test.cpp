@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"missing sound", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "clip": "ghost"}]}]})",
                 "field 'clip'"},
         BadCase{"bad pose", R"({"objects": [{"name": "a", "position": [1, 2]}]})", "object 'a', field 'position'"},
-        BadCase{"not JSON", R"({"objects": [ )", "test.json"}));
+        BadCase{"not JSON", R"({"objects": [ )", "test.json"},
+        BadCase{"number beyond a double", R"({"objects": [{"name": "a", "position": [1e400, 0, 0]}]})",
+                "test.json: not valid JSON"}));
 
 TEST(Loader, DamagedSceneFileKeepsTheCurrentScene) {
     test::World w;
