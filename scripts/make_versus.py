@@ -15,7 +15,7 @@ import copy
 import json
 import os
 
-from make_levels import BUTTON, GOLD, PANEL, binding, button, image, label, obj, rect, text
+from make_levels import BUTTON, GOLD, PANEL, binding, button, image, label, obj, rect, settings_button, text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "assets")
@@ -163,6 +163,13 @@ def touch_panel():
     return panel
 
 
+def half_settings_button():
+    # Either player may open the one settings menu: a gear under the middle of each half's top bar.
+    gear = settings_button()
+    gear["components"][0] = rect([0.5, 1], [0.5, 1], [0, -64], [40, 40], pivot=[0.5, 1])
+    return gear
+
+
 def hud():
     troop_bar = obj("Character panel", rect([0.5, 0], [0.5, 0], [0, 6], [600, 82], pivot=[0.5, 0]), image(PANEL),
                     children=[obj("Character buttons", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False),
@@ -194,6 +201,7 @@ def hud():
         warning("Unit deploy warning 2", "Deploy on the left of the middle strip", 60),
         result_panel(),
         touch_panel(),
+        half_settings_button(),
     ]
     return obj("HUD", {"type": "Canvas", "referenceHeight": 720}, children=children)
 
@@ -289,7 +297,8 @@ def scene():
     return {"name": "Two players",
             # The settings menu loads the camera settings from the stored preferences.
             "objects": field() + players + [obj("Players", {"type": "LocalPlayers"}), divider(), connection_screen(),
-                                            {"template": "Settings menu"}]}
+                                            {"template": "Settings menu",
+                                             "override": {"Settings": {"multiplayer": True}}}]}
 
 
 def main():

@@ -4,6 +4,7 @@
 // the same in a window: a screenshot with both halves drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +91,22 @@ TEST(VersusBattle, HeadlessScriptedBattleEndsWithEachSidesResult) {
 // The window: both halves drawn, each with its own view and HUD, while the
 // scripted deployments (clicks in each half) fight it out. The result
 // panels are checked headless above: a whole battle takes minutes of game time.
+TEST(VersusBattle, EitherPlayersGearOpensTheSettingsAndTheBattleGoesOn) {
+    const std::string dir = test::World::tempDir();
+    // Player 2's gear sits under the middle of the right half's top bar.
+    json events = json::array({{{"at", 3.0}, {"type", "pointer"}, {"x", 960}, {"y", 636}},
+                               {{"at", 3.1}, {"type", "press"}, {"button", "primary"}},
+                               {{"at", 3.2}, {"type", "release"}, {"button", "primary"}}});
+    std::ofstream(dir + "/versus-gear.json") << json{{"events", events}}.dump();
+    ASSERT_EQ(run("--headless --scene 1 --seconds 4 --input " + dir + "/versus-gear.json --report " + dir +
+                  "/versus-gear-report.json --prefs " + dir + "/versus-gear.db"),
+              0);
+    const json r = readJson(dir + "/versus-gear-report.json");
+    ASSERT_TRUE(r.contains("shown")) << r.dump();
+    EXPECT_NE(std::find(r["shown"].begin(), r["shown"].end(), "Settings menu content"), r["shown"].end());
+    EXPECT_EQ(r["time_scale"], 1) << "a two-player battle is not paused by the settings";
+}
+
 TEST(VersusBattle, WindowShowsTwoViewsAndTwoHuds) {
 #if !BF_READ_PNG || !BF_HAVE_WINDOW
     GTEST_SKIP() << "built without the window";
