@@ -276,7 +276,8 @@ Sequence Manager::levelComplete() {
     Preferences& prefs = engine().prefs();
     int open = prefs.getInt("LevelOpen", 0);
     int index = engine().currentSceneIndex();
-    if (open < index - 1) prefs.setInt("LevelOpen", index - 1);
+    // Watching a replay, even one from another player's file, unlocks nothing.
+    if (open < index - 1 && !engine().replays().playing()) prefs.setInt("LevelOpen", index - 1);
     setShown(GamePanel, "GamePanel", false);
     ToggleUI(false);
     setShown(VictoryMenu, "VictoryMenu", true);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "platform/engine/preferences.h"
 #include "tests/support/world.h"
 
 namespace bf {
@@ -152,6 +153,7 @@ TEST_F(ReplayRuns, TheResultSavesAReplayThatVerifiesAndADifferenceIsNamedOnce) {
     ASSERT_EQ(b.code, 0) << b.output;
     EXPECT_NE(b.output.find("replay verified"), std::string::npos) << b.output;
     EXPECT_TRUE(readJson(dir + "/b.json")["shown"].dump().find("Victory panel") != std::string::npos);
+    EXPECT_EQ(Preferences(dir + "/b.db").getInt("LevelOpen", 0), 0) << "a watched victory unlocks nothing";
 
     // A state check that no longer agrees: one line naming its frame, and the replay plays to its end.
     json r = readJson(saved[0].string());
