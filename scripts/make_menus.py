@@ -13,41 +13,8 @@ PANEL_TOP = [0.16, 0.19, 0.27, 0.94]
 PANEL_BOTTOM = [0.06, 0.07, 0.11, 0.94]
 LEVELS = 20
 
-try:
-    from make_levels import TITLES
-except ImportError:  # the level generator is optional here
-    TITLES = [""] * LEVELS
-
-
-def rect(amin, amax, pos, size, pivot=None, raycast=None):
-    r = {"type": "UiRect", "anchorMin": amin, "anchorMax": amax, "anchoredPosition": pos, "sizeDelta": size}
-    r["pivot"] = pivot if pivot else [(amin[0] + amax[0]) / 2, (amin[1] + amax[1]) / 2]
-    if raycast is not None:
-        r["raycastTarget"] = raycast
-    return r
-
-
-def obj(name, *components, children=None, active=True, **extra):
-    o = {"name": name, "components": list(components)}
-    if children:
-        o["children"] = children
-    if not active:
-        o["active"] = False
-    o.update(extra)
-    return o
-
-
-def text(s, size=16, color=(1, 1, 1, 1), align="center", valign="middle", bold=False):
-    t = {"type": "Text", "text": s, "fontSize": size, "color": list(color), "align": align, "verticalAlign": valign}
-    if bold:
-        t["bold"] = True
-    return t
-
-
-def image(color, **k):
-    d = {"type": "Image", "color": list(color)}
-    d.update(k)
-    return d
+# The scene helpers and the level names are the level generator's.
+from make_levels import TITLES, image, obj, rect, text
 
 
 def gradient(top, bottom, offset=0, horizontal=False):
