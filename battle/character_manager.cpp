@@ -137,15 +137,8 @@ void CharacterManager::addCharacterButtons() {
 }
 
 void CharacterManager::selectUnit(int unit) {
-    if (highlightSelectedButton) {
-        for (Troop& t : troops)
-            if (Button* b = t.button.get())
-                if (auto* o = b->gameObject().getInChildren<Outline>(true)) o->setEnabled(false);
-        GameObject* pressed = engine().events().selected();
-        Outline* outline = pressed ? pressed->getInChildren<Outline>(true) : nullptr;
-        if (outline) outline->setEnabled(true);
-        else missing("the selected UI element has no Outline to highlight");
-    }
+    if (highlightSelectedButton && !highlightPressedTroopButton(troops, engine().events().selected()))
+        missing("the selected UI element has no Outline to highlight");
     selectedUnit = unit;
 }
 

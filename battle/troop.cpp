@@ -90,4 +90,13 @@ void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& lis
     }
 }
 
+bool highlightPressedTroopButton(std::vector<Troop>& troops, GameObject* pressed) {
+    for (Troop& t : troops)
+        if (Button* b = t.button.get())
+            if (auto* o = b->gameObject().getInChildren<Outline>(true)) o->setEnabled(false);
+    Outline* outline = pressed ? pressed->getInChildren<Outline>(true) : nullptr;
+    if (outline) outline->setEnabled(true);
+    return outline != nullptr;
+}
+
 }  // namespace bf

@@ -44,4 +44,7 @@ struct TroopButtons {
 void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& list, const TroopButtons& how,
                        std::vector<Quat>& rotations);
 
+// Outlines the pressed troop button alone; false when it has no outline.
+bool highlightPressedTroopButton(std::vector<Troop>& troops, GameObject* pressed);
+
 }  // namespace bf

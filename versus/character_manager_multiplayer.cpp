@@ -191,13 +191,7 @@ void CharacterManagerMultiplayer::addCharacterButtons() {
 }
 
 void CharacterManagerMultiplayer::selectUnit(int unit) {
-    if (highlightSelectedButton) {
-        for (Troop& t : troops)
-            if (Button* b = t.button.get())
-                if (auto* o = b->gameObject().getInChildren<Outline>(true)) o->setEnabled(false);
-        GameObject* pressed = engine().events().selected();
-        if (Outline* o = pressed ? pressed->getInChildren<Outline>(true) : nullptr) o->setEnabled(true);
-    }
+    if (highlightSelectedButton) highlightPressedTroopButton(troops, engine().events().selected());
     selectedUnit = unit;
 }
 
