@@ -28,7 +28,7 @@ CAMPAIGN = [
     ("archers on the ridge", "A ridge splits the field: take its gap.\nEnemy archers shoot from afar.",
      "ridge", ["Enemy soldier", "Enemy squad", "Enemy archer line"]),
     ("the stone meadow", "Boulders break up your line.",
-     "stones", ["Enemy squad", "Enemy archer line", "Enemy squad"]),
+     "stones", ["Enemy soldier", "Enemy squad", "Enemy archer line"]),
     ("spears at the ford", "A river with two fords. Spearmen hold them well.",
      "fords", ["Enemy squad", "Enemy spear line", "Enemy archer line"]),
     ("the long road", "The castles stand far apart across a wood.\nThe enemy sends waves from two places.",
@@ -79,7 +79,7 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.7, 1.3, 0.5, 0.9, 0.9, 0.75, 0.9, 0.5, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.35, 1.3, 0.5, 0.9, 0.9, 0.75, 0.9, 0.6, 0.55, 0.5]
 
 
 class Layout:
