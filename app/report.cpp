@@ -136,11 +136,13 @@ json runReport(Engine& engine, long frames, double seconds, const StateTrace* tr
     r["pointer_over"] = hovered ? json(hovered->name()) : json();
 
     if (auto* hb = dynamic_cast<HeadlessBackend*>(&engine.backend())) r["sounds"] = hb->played();
+    // The two-player battle has a series per player, each from its own side:
+    // "series" is player 1's, "series_by_player" has them all.
+    json series = json::array();
     for (GameObject* o : scene.allObjects())
-        if (BattleSeries* b = o->get<BattleSeries>()) {
-            r["series"] = json::parse(b->json(), nullptr, false);
-            break;
-        }
+        if (BattleSeries* b = o->get<BattleSeries>()) series.push_back(json::parse(b->json(), nullptr, false));
+    if (!series.empty()) r["series"] = series.front();
+    if (series.size() > 1) r["series_by_player"] = series;
     r["state_hash"] = hashText(battleStateHash(scene));
     if (trace) r["state_hashes"] = trace->samples();
     r["log"] = log::last(100);

@@ -149,7 +149,9 @@ void BattleGraphs::onGUI() {
     const float rowH = std::min(46.0f, (area.h - 70) / std::max<float>(1, static_cast<float>(types.size())));
     float y = area.y + 64;
     for (const auto& t : types) {
-        std::string name = t.name.rfind("Knight ", 0) == 0 ? t.name.substr(7) : t.name;
+        // "Knight soldier", "Versus soldier": the side's word is left out.
+        const size_t space = t.name.find(' ');
+        std::string name = space == std::string::npos ? t.name : t.name.substr(space + 1);
         gui.box({bx, y + rowH * 0.5f - 10, nameW, 20}, name, label(kText, 14));
         const float h = std::max(6.0f, rowH * 0.5f - 4);
         const float kw = barW * static_cast<float>(t.kills) / static_cast<float>(most);

@@ -53,6 +53,12 @@ private:
     std::vector<Sample> samples_;
     std::vector<TroopType> types_;
     std::vector<ObjectRef> counted_;  // fallen units already counted, until removed
+    struct Vanishing {
+        ObjectRef unit;
+        bool own = false;
+        std::string name, killer;
+    };
+    std::vector<Vanishing> vanishing_;  // alive last frame, of a kind removed as it dies
     float playerStart_ = 0, enemyStart_ = 0;
     long lastSecond_ = -1;
 };

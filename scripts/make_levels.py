@@ -441,12 +441,13 @@ def battle_graphs(prefix):
                image([0, 0, 0, 0.35]), {"type": "BattleGraphs", "source": "HUD"})
 
 
-def replay_bar():
+def replay_bar(controls="HUD"):
     # Shown only while a replay is watched; pressed by the viewer's own
     # pointer, so it takes no pointer events from the replayed battle.
+    # `controls` is the object with the ReplayControls.
     def speed_button(name, caption, x, op, arg=None):
         return obj(name, rect([0, 0.5], [0, 0.5], [x, 0], [56, 34], pivot=[0, 0.5], raycast=False), image(BUTTON),
-                   {"type": "Button", "onClick": [binding("HUD", "ReplayControls", op, arg)]},
+                   {"type": "Button", "onClick": [binding(controls, "ReplayControls", op, arg)]},
                    children=[obj("Text", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False),
                                  text(caption, 17, (0.1, 0.1, 0.12, 1), bold=True))])
     return obj("Replay controls", rect([0.5, 1], [0.5, 1], [0, -100], [540, 48], pivot=[0.5, 1], raycast=False),

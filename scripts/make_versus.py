@@ -15,7 +15,8 @@ import copy
 import json
 import os
 
-from make_levels import BUTTON, GOLD, PANEL, binding, button, image, label, obj, rect, settings_button, text
+from make_levels import (BUTTON, GOLD, PANEL, binding, button, image, label, obj, rect, replay_bar, settings_button,
+                         text)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "assets")
@@ -123,22 +124,30 @@ def warning(name, caption, y):
 
 
 def result_panel():
+    # Each player's result in their own half: the lines at the top, the
+    # battle's graphs from that player's side in the middle, the buttons and
+    # "Watch replay" along the bottom.
     line = lambda name, caption, y: [
-        obj(f"{name} caption", rect([0, 0.5], [0.5, 0.5], [0, y], [0, 30], raycast=False),
-            text(caption, 18, align="right")),
-        obj(name, rect([0.5, 0.5], [1, 0.5], [16, y], [-16, 30], pivot=[0, 0.5], raycast=False),
-            text("", 20, GOLD, align="left", bold=True)),
+        obj(f"{name} caption", rect([0, 1], [0.5, 1], [0, y], [0, 26], raycast=False),
+            text(caption, 17, align="right")),
+        obj(name, rect([0.5, 1], [1, 1], [16, y], [-16, 26], pivot=[0, 0.5], raycast=False),
+            text("", 18, GOLD, align="left", bold=True)),
     ]
-    return obj("Battle result", rect([0.5, 0.5], [0.5, 0.5], [0, 20], [400, 300]), image([0, 0.7, 0.8, 0.95]),
+    return obj("Battle result", rect([0.5, 0.5], [0.5, 0.5], [0, 0], [610, 600]), image([0, 0.45, 0.55, 0.95]),
                {"type": "CanvasGroup", "alpha": 0},
-               children=[obj("result title", rect([0, 1], [1, 1], [0, -44], [0, 60]),
-                             text("", 44, (1, 1, 1, 1), bold=True))]
-               + line("duration", "Battle time", 40) + line("killed enemies", "Enemies killed", 4)
-               + line("killed allies", "Own units lost", -32)
-               + [button("Play again", "Play again", [0.5, 0], [0.5, 0], [-95, 40], [170, 46],
+               children=[obj("result title", rect([0, 1], [1, 1], [0, -38], [0, 56]),
+                             text("", 40, (1, 1, 1, 1), bold=True))]
+               + line("duration", "Battle time", -86) + line("killed enemies", "Enemies killed", -114)
+               + line("killed allies", "Own units lost", -142)
+               + [obj("Battle graphs", rect([0, 0], [1, 1], [0, -40], [-24, -240], raycast=False),
+                      image([0, 0, 0, 0.35]), {"type": "BattleGraphs", "source": PLAYER}),
+                  button("Play again", "Play again", [0.5, 0], [0.5, 0], [-200, 36], [170, 46],
                          [binding(PLAYER, "GameManagerMultiplayer", "backToMenu")], font=18),
-                  button("Main menu", "Main menu", [0.5, 0], [0.5, 0], [95, 40], [170, 46],
-                         [binding(PLAYER, "GameManagerMultiplayer", "mainMenu")], font=18)])
+                  button("Main menu", "Main menu", [0.5, 0], [0.5, 0], [-15, 36], [170, 46],
+                         [binding(PLAYER, "GameManagerMultiplayer", "mainMenu")], font=18),
+                  button("Watch replay", "Watch replay", [0.5, 0], [0.5, 0], [180, 36], [170, 46],
+                         [binding("HUD", "ReplayControls", "watch")], color=[0.55, 0.75, 0.95, 1], font=18,
+                         active=False)])
 
 
 def touch_panel():
@@ -203,7 +212,8 @@ def hud():
         touch_panel(),
         half_settings_button(),
     ]
-    return obj("HUD", {"type": "Canvas", "referenceHeight": 720}, children=children)
+    return obj("HUD", {"type": "Canvas", "referenceHeight": 720}, {"type": "ReplayControls", "watchButtons": ["Watch replay"]},
+               children=children)
 
 
 def player_template():
@@ -225,7 +235,9 @@ def player_template():
                            {"template": "Bomb range", "name": "Bomb range"}])
     castles = [{"name": str(i + 1), "template": "Versus castle", "position": [10, 0, z], "rotation": [0, 270, 0]}
                for i, z in enumerate([-12, 12])]
+    # The battle's series from this player's side; the scene sets the tags.
     return obj(PLAYER, {"type": "GameManagerMultiplayer", "fadespeed": 1.5, "cam": "Camera"}, manager,
+               {"type": "BattleSeries"},
                children=[camera] + castles)
 
 
@@ -272,9 +284,13 @@ def field():
 
 
 def divider():
-    # The seam between the two halves of the screen.
-    return obj("Split screen", {"type": "Canvas", "referenceHeight": 720, "sortOrder": 5}, children=[
-        obj("Divider", rect([0.5, 0], [0.5, 1], [0, 0], [4, 0], raycast=False), image([0.06, 0.07, 0.1, 1]))])
+    # The seam between the two halves of the screen, and over it the one
+    # replay bar of a watched two-player battle.
+    return obj("Split screen", {"type": "Canvas", "referenceHeight": 720, "sortOrder": 5},
+               {"type": "ReplayControls", "bar": "Replay controls", "status": "Replay status",
+                "speedButtons": ["Replay pause", "Replay 1x", "Replay 2x", "Replay 4x"]}, children=[
+        obj("Divider", rect([0.5, 0], [0.5, 1], [0, 0], [4, 0], raycast=False), image([0.06, 0.07, 0.1, 1])),
+        replay_bar("Split screen")])
 
 
 def connection_screen():
@@ -290,9 +306,13 @@ def connection_screen():
 def scene():
     # Both player objects start hidden; LocalPlayers brings them in, the one
     # at x < 0 first (player 1).
+    def side(own, foe):
+        return {"BattleSeries": {"playerUnitTag": f"Player {own} unit", "enemyUnitTag": f"Player {foe} unit",
+                                 "playerCastleTag": f"Player {own} castle", "enemyCastleTag": f"Player {foe} castle"}}
     players = [
-        {"template": "Versus player", "position": [-PLAYER_X, 0, 0], "rotation": [0, 180, 0], "active": False},
-        {"template": "Versus player", "position": [PLAYER_X, 0, 0], "active": False},
+        {"template": "Versus player", "position": [-PLAYER_X, 0, 0], "rotation": [0, 180, 0], "active": False,
+         "override": side(1, 2)},
+        {"template": "Versus player", "position": [PLAYER_X, 0, 0], "active": False, "override": side(2, 1)},
     ]
     return {"name": "Two players",
             # The settings menu loads the camera settings from the stored preferences.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
@@ -86,6 +87,55 @@ TEST(VersusBattle, HeadlessScriptedBattleEndsWithEachSidesResult) {
     const json again = readJson(replayed);
     expectPlayer1Won(again);
     for (const auto& l : again["log"]) EXPECT_EQ(l.get<std::string>().find("differs from the recording"), std::string::npos);
+}
+
+// Each result panel's graphs come from its own player's side, the report
+// has both series, and "Watch replay" on a result panel plays the battle
+// again through the same states to the same result.
+TEST(VersusBattle, ResultPanelsHaveEachSidesSeriesAndWatchReplayPlaysTheBattleAgain) {
+    const std::string dir = test::World::tempDir();
+    json script = json::parse(deployments());
+    script["events"].push_back({{"at", 80.0}, {"type", "click_ui"}, {"name", "Watch replay"}});
+    std::ofstream(dir + "/versus-watch.json") << script.dump();
+    ASSERT_EQ(run("--headless --scene 1 --seconds 170 --input " + dir + "/versus-watch.json --report " + dir +
+                  "/versus-watch-report.json --prefs " + dir + "/versus-watch.db --log " + dir + "/versus-watch.log"),
+              0);
+    const json r = readJson(dir + "/versus-watch-report.json");
+    ASSERT_FALSE(r.is_discarded());
+    expectPlayer1Won(r);
+    EXPECT_NE(std::find(r["shown"].begin(), r["shown"].end(), "Battle graphs"), r["shown"].end());
+
+    ASSERT_EQ(r["series_by_player"].size(), 2u) << r.dump();
+    const json &own = r["series_by_player"][0], &other = r["series_by_player"][1];
+    EXPECT_EQ(r["series"], own) << "the report's series is player 1's";
+    EXPECT_EQ(own["player_castle_start"], 3000);
+    EXPECT_EQ(own["enemy_castle_start"], 3000);
+    EXPECT_EQ(own["enemy_castle"].back(), 0) << "player 2's castles fell";
+    EXPECT_EQ(own["player_units"], other["enemy_units"]) << "the two sides see the same battle";
+    EXPECT_EQ(own["player_castle"], other["enemy_castle"]);
+    EXPECT_EQ(own["player_units"][2], 10);
+    EXPECT_EQ(own["enemy_units"][2], 3);
+    auto soldiers = [](const json& s) {
+        for (const auto& t : s["troop_types"])
+            if (t["type"] == "Versus soldier") return t;
+        return json();
+    };
+    // Player 1's kills are player 2's losses, and the other way round, as on the panels.
+    EXPECT_EQ(soldiers(own)["kills"], 3);
+    EXPECT_EQ(soldiers(other)["losses"], 3);
+    EXPECT_EQ(soldiers(own)["losses"], soldiers(other)["kills"]);
+    EXPECT_EQ(soldiers(other)["kills"], r["players"][0]["player2kills"]);
+
+    // The trace starts again at second 0 and passes through the same states.
+    std::vector<std::map<long, std::string>> runs;
+    for (const auto& t : r["state_hashes"]) {
+        if (t["second"] == 0) runs.emplace_back();
+        if (!runs.empty()) runs.back()[t["second"].get<long>()] = t["hash"];
+    }
+    ASSERT_EQ(runs.size(), 2u) << r["state_hashes"].dump();
+    ASSERT_GT(runs[1].size(), 70u) << "the replay did not play to the result";
+    for (const auto& [second, hash] : runs[1]) EXPECT_EQ(runs[0][second], hash) << second;
+    for (const auto& l : r["log"]) EXPECT_EQ(l.get<std::string>().find("differs from the recording"), std::string::npos);
 }
 
 // The window: both halves drawn, each with its own view and HUD, while the
