@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +79,13 @@ std::string hexText(uint64_t v) {
     return buf;
 }
 
-float real(const json& j, const char* what) { return static_cast<float>(number(j, what)); }
+// A number stored as a float: beyond a float's range it would turn infinite
+// (and be written back as null), so it is refused here.
+float real(const json& j, const char* what) {
+    const double v = number(j, what);
+    if (std::fabs(v) > std::numeric_limits<float>::max()) throw Bad{std::string(what) + " is beyond a float's range"};
+    return static_cast<float>(v);
+}
 
 InputSnapshot::Flags flags(const json& j, const char* what) {
     const json& a = array(j, what, 3);

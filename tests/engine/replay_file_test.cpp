@@ -84,6 +84,7 @@ TEST(ReplayFile, DamagedFilesAndOtherVersionsAreRefusedWithOneLine) {
         {"steps out of order", edit("\"s\":50", "\"s\":2"), "out of order"},
         {"step past the end", edit("\"s\":50", "\"s\":100"), "out of range"},
         {"short camera pose", edit("[1.0,2.0,3.0,", "[1.0,2.0,"), "camera"},
+        {"camera beyond a float", edit("[1.0,2.0,3.0,", "[-1e308,2.0,3.0,"), "beyond a float"},
         {"bad hash", edit("\"0123456789abcdef\"", "\"xyz\""), "hex"},
         {"huge step", edit("\"step\":0.016", "\"step\":1e300,\"x\":0.016"), "\"step\""},
     };
