@@ -152,7 +152,7 @@ void Character::update() {
     if (self.compareTag(tags::kKnight))
         if (GameObject* m = selectedObject.get()) m->setActive(selected);
 
-    // 4.
+    // Pick the foe to fight.
     findCurrentTarget();
 
     // 5. Exactly one of: walk order, quarry in reach, march on the castle.
@@ -205,10 +205,10 @@ void Character::update() {
     // 6. Death. The removal waits for the end of the frame, so 7 and 8 still run.
     if (lives < 1.0f) die();
 
-    // 7.
+    // Dust while attacking.
     updateDust();
 
-    // 8.
+    // A walk order from a click.
     checkForClickedPosition();
 }
 

@@ -118,7 +118,7 @@ void CharacterMultiplayer::update() {
     if (GameObject* bar = healthbar.get())
         if (auto* s = bar->get<Slider>()) s->setValue(lives);
 
-    // 2.
+    // Show the selection ring while selected.
     if (GameObject* m = selectedObject.get()) m->setActive(selected);
 
     // 3. Act on the order decided last frame.
@@ -156,7 +156,7 @@ void CharacterMultiplayer::update() {
     default: break;
     }
 
-    // 4.
+    // A walk order from a click.
     checkForClickedPosition();
 
     // 5-6. The enemy to fight.
@@ -192,7 +192,7 @@ void CharacterMultiplayer::update() {
         decideCastleOrder();
     }
 
-    // 9.
+    // Below 1 lives the unit dies.
     if (lives < 1.0f) die();
 }
 
