@@ -99,6 +99,9 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    // Could not start when last looked at (switched off, hidden or not yet
+    // awake); the scene looks at it again once one of those changes.
+    bool waiting_ = false;
 };
 
 }  // namespace bf

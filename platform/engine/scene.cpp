@@ -18,7 +18,9 @@ TagIndex::~TagIndex() = default;
 TagIndex::TagIndex(TagIndex&&) noexcept = default;
 
 Scene::Scene(Engine& engine)
-    : engine_(&engine), physics_(std::make_unique<PhysicsWorld>()), nav_(std::make_unique<NavWorld>()) {}
+    : engine_(&engine), physics_(std::make_unique<PhysicsWorld>()), nav_(std::make_unique<NavWorld>()) {
+    physics_->setJobs(&engine.jobs());
+}
 
 Scene::~Scene() {
     scheduler_.clear();
@@ -155,7 +157,7 @@ void Scene::onBehaviourAdded(Behaviour* b) {
     lateUpdaters_.push_back(b);
     guiUpdaters_.push_back(b);
     byType_[b->typeName()].push_back(b);
-    pendingStart_.push_back(b);
+    pendingStart_.push_back({b, false});
     GameObject& o = *b->object_;
     if (o.awake_ && o.activeInHierarchy() && !b->awoken_) {
         b->awoken_ = true;
@@ -180,6 +182,7 @@ void Scene::awakeTree(GameObject* root) {
             Behaviour* b = o->behaviours_[i].get();
             if (b->awoken_) continue;
             b->awoken_ = true;
+            wakeWaiting(b);
             b->awake();
         }
     }
@@ -258,20 +261,36 @@ bool Scene::keptAcrossLoads(const GameObject* obj) const {
     return std::find(kept_.begin(), kept_.end(), obj) != kept_.end();
 }
 
+void Scene::wakeWaiting(Behaviour* b) {
+    if (b->waiting_) waitingTouched_ = true;
+}
+
 void Scene::runStarts() {
     if (pendingStart_.empty()) return;
     // Waiting behaviours (on hidden objects, switched off) can only start
     // after some behaviour, object or switch changed.
     if (startsCheckedAt_ == activationEpoch_) return;
     startsCheckedAt_ = activationEpoch_;
+    // Those that waited are looked at again only if one of them may now
+    // start: a battle holds thousands (hidden health bars), while spawns
+    // add new ones every frame. Skipped ones keep their place in the queue.
+    const bool all = waitingTouched_;
+    waitingTouched_ = false;
     // Starting may add behaviours (spawns); those wait for the next frame.
-    std::vector<Behaviour*> batch;
+    std::vector<StartEntry> batch;
     batch.swap(pendingStart_);
-    for (Behaviour* b : batch) {
+    for (const StartEntry& e : batch) {
+        if (e.waiting && !all) {
+            pendingStart_.push_back(e);
+            continue;
+        }
+        Behaviour* b = e.behaviour;
         if (!b || b->started_) continue;
+        b->waiting_ = false;
         if (b->object_->removing_ && !b->object_->activeInHierarchy()) continue;
         if (!b->awoken_ || !b->activeAndEnabled()) {
-            pendingStart_.push_back(b);
+            b->waiting_ = true;
+            pendingStart_.push_back({b, true});
             continue;
         }
         b->started_ = true;
@@ -338,7 +357,7 @@ void Scene::flushRemovals() {
     std::erase_if(lateUpdaters_, goneBehaviour);
     std::erase_if(guiUpdaters_, goneBehaviour);
     for (auto& [type, list] : byType_) std::erase_if(list, goneBehaviour);
-    std::erase_if(pendingStart_, goneBehaviour);
+    std::erase_if(pendingStart_, [](const StartEntry& e) { return e.behaviour->object_->gone_; });
     std::vector<TagIndex*> touched;
     for (GameObject* o : dead) touched.push_back(o->tagIndex_);
     std::sort(touched.begin(), touched.end());
@@ -369,7 +388,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
             std::erase(lateUpdaters_, b.get());
             std::erase(guiUpdaters_, b.get());
             std::erase(byType_[b->typeName()], b.get());
-            std::erase(pendingStart_, b.get());
+            std::erase_if(pendingStart_, [&](const StartEntry& e) { return e.behaviour == b.get(); });
         }
         std::erase(o->tagIndex_->members, o);
         tagChanged(o);
@@ -404,7 +423,10 @@ void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
             if (!(b->quiet_ & Behaviour::kQuietLate)) lateUpdaters_.push_back(b.get());
             if (!(b->quiet_ & Behaviour::kQuietGui)) guiUpdaters_.push_back(b.get());
             byType_[b->typeName()].push_back(b.get());
-            if (!b->started_) pendingStart_.push_back(b.get());
+            if (!b->started_) {
+                b->waiting_ = false;
+                pendingStart_.push_back({b.get(), false});
+            }
         }
         if (!raw->parent_) kept_.push_back(raw);
     }

@@ -122,6 +122,8 @@ private:
     void onBehaviourAdded(Behaviour* b);
     // Something may now start that could not before (see runStarts).
     void activationChanged() { ++activationEpoch_; }
+    // A waiting behaviour may now start: the next start pass looks at all.
+    void wakeWaiting(Behaviour* b);
     void runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)());
 
     Engine* engine_;
@@ -143,7 +145,12 @@ private:
     std::unordered_map<std::string, std::vector<Behaviour*>> byType_;
     // Those whose per-frame, late and GUI steps may do something.
     std::vector<Behaviour*> updaters_, lateUpdaters_, guiUpdaters_;
-    std::vector<Behaviour*> pendingStart_;
+    struct StartEntry {
+        Behaviour* behaviour;
+        bool waiting;  // could not start when last looked at
+    };
+    std::vector<StartEntry> pendingStart_;
+    bool waitingTouched_ = false;  // a waiting behaviour's switch, activity or wake-up changed
     std::vector<std::pair<std::string, std::function<void()>>> prepasses_;
     uint64_t activationEpoch_ = 1, startsCheckedAt_ = 0;
     std::vector<GameObject*> removals_;
