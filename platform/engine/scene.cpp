@@ -157,7 +157,7 @@ void Scene::onBehaviourAdded(Behaviour* b) {
     lateUpdaters_.push_back(b);
     guiUpdaters_.push_back(b);
     byType_[b->typeName()].push_back(b);
-    pendingStart_.push_back({b, false});
+    queueStart(b);
     GameObject& o = *b->object_;
     if (o.awake_ && o.activeInHierarchy() && !b->awoken_) {
         b->awoken_ = true;
@@ -262,25 +262,42 @@ bool Scene::keptAcrossLoads(const GameObject* obj) const {
 }
 
 void Scene::wakeWaiting(Behaviour* b) {
-    if (b->waiting_) waitingTouched_ = true;
+    if (!b->waiting_) return;
+    b->waiting_ = false;
+    woken_.push_back(b->startSeq_);
+}
+
+void Scene::queueStart(Behaviour* b) {
+    b->waiting_ = false;
+    b->startSeq_ = ++startSeq_;
+    pendingStart_.push_back({b, b->startSeq_, false});
 }
 
 void Scene::runStarts() {
-    if (pendingStart_.empty()) return;
+    if (pendingStart_.empty()) {
+        woken_.clear();
+        return;
+    }
     // Waiting behaviours (on hidden objects, switched off) can only start
     // after some behaviour, object or switch changed.
     if (startsCheckedAt_ == activationEpoch_) return;
     startsCheckedAt_ = activationEpoch_;
-    // Those that waited are looked at again only if one of them may now
-    // start: a battle holds thousands (hidden health bars), while spawns
-    // add new ones every frame. Skipped ones keep their place in the queue.
-    const bool all = waitingTouched_;
-    waitingTouched_ = false;
+    // A battle holds thousands of waiting behaviours (hidden health bars)
+    // while spawns add new ones every frame: only those woken since they
+    // were last looked at can start, the others keep their place unread.
+    // Those woken during this pass by a start before them still start in it.
+    std::vector<uint64_t> woken;
+    woken.swap(woken_);
+    std::sort(woken.begin(), woken.end());
+    auto wasWoken = [&](uint64_t seq) {
+        return std::binary_search(woken.begin(), woken.end(), seq) ||
+               std::find(woken_.begin(), woken_.end(), seq) != woken_.end();
+    };
     // Starting may add behaviours (spawns); those wait for the next frame.
     std::vector<StartEntry> batch;
     batch.swap(pendingStart_);
     for (const StartEntry& e : batch) {
-        if (e.waiting && !all) {
+        if (e.waiting && !wasWoken(e.seq)) {
             pendingStart_.push_back(e);
             continue;
         }
@@ -290,7 +307,7 @@ void Scene::runStarts() {
         if (b->object_->removing_ && !b->object_->activeInHierarchy()) continue;
         if (!b->awoken_ || !b->activeAndEnabled()) {
             b->waiting_ = true;
-            pendingStart_.push_back({b, true});
+            pendingStart_.push_back({b, e.seq, true});
             continue;
         }
         b->started_ = true;
@@ -318,9 +335,13 @@ void Scene::addUpdatePrepass(const std::string& key, std::function<void()> fn) {
 }
 
 void Scene::runUpdates() {
-    for (size_t i = 0; i < prepasses_.size(); ++i) prepasses_[i].second();
-    runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update);
+    runUpdatePrepasses();
+    runUpdateSteps();
 }
+void Scene::runUpdatePrepasses() {
+    for (size_t i = 0; i < prepasses_.size(); ++i) prepasses_[i].second();
+}
+void Scene::runUpdateSteps() { runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update); }
 void Scene::runLateUpdates() { runPass(lateUpdaters_, Behaviour::kQuietLate, &Behaviour::lateUpdate); }
 void Scene::runGui() { runPass(guiUpdaters_, Behaviour::kQuietGui, &Behaviour::onGUI); }
 
@@ -424,8 +445,7 @@ void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
             if (!(b->quiet_ & Behaviour::kQuietGui)) guiUpdaters_.push_back(b.get());
             byType_[b->typeName()].push_back(b.get());
             if (!b->started_) {
-                b->waiting_ = false;
-                pendingStart_.push_back({b.get(), false});
+                queueStart(b.get());
             }
         }
         if (!raw->parent_) kept_.push_back(raw);
