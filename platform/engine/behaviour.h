@@ -104,6 +104,7 @@ private:
     // awake); the scene looks at it again once one of those changes.
     bool waiting_ = false;
     uint64_t startSeq_ = 0;  // its place in the scene's start queue
+    uint64_t attachSeq_ = 0; // its place in the scene's step lists
 };
 
 }  // namespace bf

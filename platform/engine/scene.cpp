@@ -153,9 +153,7 @@ void Scene::onTagChanged(GameObject* o, const std::string& oldTag) {
 void Scene::onBehaviourAdded(Behaviour* b) {
     activationChanged();
     behaviours_.push_back(b);
-    updaters_.push_back(b);
-    lateUpdaters_.push_back(b);
-    guiUpdaters_.push_back(b);
+    b->attachSeq_ = ++attachSeq_;  // joins the step lists when it starts
     byType_[b->typeName()].push_back(b);
     queueStart(b);
     GameObject& o = *b->object_;
@@ -294,6 +292,7 @@ void Scene::runStarts() {
                std::find(woken_.begin(), woken_.end(), seq) != woken_.end();
     };
     // Starting may add behaviours (spawns); those wait for the next frame.
+    std::vector<Behaviour*> started;
     std::vector<StartEntry> batch;
     batch.swap(pendingStart_);
     for (const StartEntry& e : batch) {
@@ -311,14 +310,41 @@ void Scene::runStarts() {
             continue;
         }
         b->started_ = true;
+        started.push_back(b);
         b->start();
     }
+    joinStepLists(std::move(started));
+}
+
+// Behaviours are stepped in the order they were attached, but join the
+// lists only once started: a battle holds thousands that never start (the
+// parts of hidden health bars), and every pass would read each of them.
+void Scene::joinStepLists(std::vector<Behaviour*> started) {
+    if (started.empty()) return;
+    auto earlier = [](const Behaviour* a, const Behaviour* b) { return a->attachSeq_ < b->attachSeq_; };
+    std::sort(started.begin(), started.end(), earlier);
+    auto join = [&](std::vector<Behaviour*>& list, unsigned char quietBit) {
+        const size_t before = list.size();
+        for (Behaviour* b : started)
+            if (!(b->quiet_ & quietBit)) list.push_back(b);
+        // Usually all newer than the list (fresh spawns): nothing to merge.
+        if (before > 0 && before < list.size() && earlier(list[before], list[before - 1]))
+            std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(before), list.end(), earlier);
+    };
+    join(updaters_, Behaviour::kQuietUpdate);
+    join(lateUpdaters_, Behaviour::kQuietLate);
+    join(guiUpdaters_, Behaviour::kQuietGui);
 }
 
 void Scene::runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)()) {
     size_t n = list.size();
     bool quiet = false;
+    // Tens of thousands of behaviours scattered in memory: ask for each one,
+    // and then for its object, a few steps before it is looked at.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        if (i + kAhead / 2 < n) __builtin_prefetch(list[i + kAhead / 2]->object_);
         Behaviour* b = list[i];
         if (b->started_ && b->enabled_ && b->object_->activeInHierarchy()) {
             (b->*step)();
@@ -440,13 +466,10 @@ void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
         tagChanged(raw);
         for (auto& b : raw->behaviours_) {
             behaviours_.push_back(b.get());
-            if (!(b->quiet_ & Behaviour::kQuietUpdate)) updaters_.push_back(b.get());
-            if (!(b->quiet_ & Behaviour::kQuietLate)) lateUpdaters_.push_back(b.get());
-            if (!(b->quiet_ & Behaviour::kQuietGui)) guiUpdaters_.push_back(b.get());
+            b->attachSeq_ = ++attachSeq_;
+            if (b->started_) joinStepLists({b.get()});
             byType_[b->typeName()].push_back(b.get());
-            if (!b->started_) {
-                queueStart(b.get());
-            }
+            if (!b->started_) queueStart(b.get());
         }
         if (!raw->parent_) kept_.push_back(raw);
     }

@@ -153,6 +153,8 @@ private:
         bool waiting;  // could not start when last looked at
     };
     void queueStart(Behaviour* b);
+    void joinStepLists(std::vector<Behaviour*> started);
+    uint64_t attachSeq_ = 0;
     std::vector<StartEntry> pendingStart_;
     uint64_t startSeq_ = 0;
     std::vector<uint64_t> woken_;  // seqs of waiting ones whose switch, activity or wake-up changed

@@ -531,10 +531,20 @@ PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p) {
 
 void PhysicsWorld::Impl::syncProxies() {
     std::vector<Collider*> hidden, changed;
-    for (auto& up : proxies) {
-        switch (syncProxy(*up)) {
-            case ProxyState::Hidden: hidden.push_back(up->collider); break;
-            case ProxyState::Changed: changed.push_back(up->collider); break;
+    // Every unit's collider, each with its object and collider elsewhere in
+    // memory: ask for them a few proxies ahead.
+    constexpr size_t kAhead = 8;
+    const size_t n = proxies.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(proxies[i + kAhead].get());
+        if (i + kAhead / 2 < n) {
+            __builtin_prefetch(proxies[i + kAhead / 2]->object);
+            __builtin_prefetch(proxies[i + kAhead / 2]->collider);
+        }
+        Proxy& p = *proxies[i];
+        switch (syncProxy(p)) {
+            case ProxyState::Hidden: hidden.push_back(p.collider); break;
+            case ProxyState::Changed: changed.push_back(p.collider); break;
             case ProxyState::Placed: break;
         }
     }
