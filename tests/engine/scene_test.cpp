@@ -150,8 +150,8 @@ struct Waker : Behaviour {
 // in creation order once they can, however many others come and go meanwhile,
 // and one switched on by a start earlier in the same pass starts in it too.
 TEST(Scene, WaitingBehavioursStartInCreationOrderOnceTheyCan) {
+    std::vector<std::string> journal;  // outlives the world: removals at its end write to it
     test::World w;
-    std::vector<std::string> journal;
     auto make = [&](const char* name) {
         GameObject* o = w.object(name);
         o->add<Recorder>(&journal);
@@ -194,6 +194,33 @@ TEST(Scene, WaitingBehavioursStartInCreationOrderOnceTheyCan) {
     w.wake(after);
     w.step();
     EXPECT_EQ(starts(), std::vector<std::string>{"after.start"});
+}
+
+// A behaviour that starts late steps in its attach place, not after the others.
+TEST(Scene, LateStartersStepInTheOrderTheyWereAttached) {
+    std::vector<std::string> journal;  // outlives the world: removals at its end write to it
+    test::World w;
+    std::vector<GameObject*> objects;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        GameObject* o = w.object(name);
+        o->add<Recorder>(&journal);
+        objects.push_back(o);
+    }
+    objects[0]->setActive(false);
+    objects[2]->get<Recorder>()->setEnabled(false);
+    for (GameObject* o : objects) w.wake(o);
+    w.step();
+    objects[2]->get<Recorder>()->setEnabled(true);
+    objects[0]->setActive(true);
+    journal.clear();
+    w.step();
+    std::vector<std::string> updates, lates;
+    for (const auto& e : journal) {
+        if (e.ends_with(".update")) updates.push_back(e);
+        if (e.ends_with(".late")) lates.push_back(e);
+    }
+    EXPECT_EQ(updates, (std::vector<std::string>{"a.update", "b.update", "c.update", "d.update"}));
+    EXPECT_EQ(lates, (std::vector<std::string>{"a.late", "b.late", "c.late", "d.late"}));
 }
 
 TEST(Scene, TagSearchKeepsCreationOrderAndFollowsTagChanges) {
