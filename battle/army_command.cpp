@@ -66,11 +66,16 @@ std::vector<GameObject*> drawSelectionBox(Engine& engine, const Camera* camera, 
 }
 
 Sequence flashWarning(ObjectRef warning, double seconds) {
-    GameObject* w = warning.get();
-    if (!w) co_return;
-    w->setActive(true);
-    co_await wait(seconds);
-    if (GameObject* again = warning.get()) again->setActive(false);
+    // The coroutine is a lambda's, not this function's: clang's check of
+    // function types cannot build a free coroutine. It captures nothing, so
+    // the frame holds all it uses.
+    return [](ObjectRef warning, double seconds) -> Sequence {
+        GameObject* w = warning.get();
+        if (!w) co_return;
+        w->setActive(true);
+        co_await wait(seconds);
+        if (GameObject* again = warning.get()) again->setActive(false);
+    }(warning, seconds);
 }
 
 Sequence goldWarning(ObjectRef warning) {
