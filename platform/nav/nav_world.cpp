@@ -1,7 +1,6 @@
 #include "platform/nav/nav_world.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -17,6 +16,7 @@
 #include "platform/engine/scene.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_bake.h"
+#include "platform/nav/nav_crowd.h"
 
 namespace bf {
 
@@ -71,7 +71,7 @@ Vec3 currentTarget(const NavAgent& a) { return a.plannedTarget_ + (a.destination
 struct NavWorld::Impl {
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
-    dtCrowd* crowd = nullptr;
+    std::unique_ptr<NavCrowd> crowd;
     int crowdCapacity = 0;
     int inCrowd = 0;
     dtQueryFilter filter;
@@ -94,8 +94,7 @@ struct NavWorld::Impl {
     ~Impl() { freeMesh(); }
 
     void freeCrowd() {
-        if (crowd) dtFreeCrowd(crowd);
-        crowd = nullptr;
+        crowd.reset();
         crowdCapacity = 0;
         inCrowd = 0;
         for (NavAgent* a : agents) a->crowdIndex = -1;
@@ -172,11 +171,10 @@ struct NavWorld::Impl {
 
     void makeCrowd(int capacity) {
         freeCrowd();
-        crowd = dtAllocCrowd();
-        if (!crowd || !crowd->init(capacity, kCrowdMaxRadius, mesh)) {
+        crowd = std::make_unique<NavCrowd>();
+        if (!crowd->init(capacity, kCrowdMaxRadius, mesh)) {
             log::error("navigation: a crowd of {} agents could not be made", capacity);
-            if (crowd) dtFreeCrowd(crowd);
-            crowd = nullptr;
+            crowd.reset();
             return;
         }
         crowdCapacity = capacity;
@@ -617,7 +615,7 @@ void NavWorld::update(Scene& scene, float dt) {
     for (size_t i = 0; i < m.agents.size() && m.crowd; ++i) m.prepare(*m.agents[i]);
     m.retryAll = false;
     if (!m.crowd) return;
-    m.crowd->update(dt, nullptr);
+    m.crowd->update(dt, scene.engine().jobs());
     for (size_t i = 0; i < m.agents.size(); ++i)
         if (m.agents[i]->crowdIndex >= 0) m.finish(*m.agents[i], dt);
 }
