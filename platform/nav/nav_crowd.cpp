@@ -437,19 +437,23 @@ void NavCrowd::optimizeTopology(float dt) {
 // so a search looks at the 3 x 3 cells around its agent.
 void NavCrowd::buildGrid() {
     const int n = static_cast<int>(active_.size());
+    radius_.resize(static_cast<size_t>(n));
     float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY, range = maxRadius_;
-    for (int slot : active_) {
-        const dtCrowdAgent& ag = agents_[slot];
+    // A position that is not a number (bad data) finds no neighbours and is nobody's.
+    auto finite = [](const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
+    for (int i = 0; i < n; ++i) {
+        const dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
+        radius_[static_cast<size_t>(i)] = ag.params.radius;
+        range = std::max(range, ag.params.collisionQueryRange);
+        if (!finite(ag.npos)) continue;
         minX = std::min(minX, ag.npos[0]);
         maxX = std::max(maxX, ag.npos[0]);
         minZ = std::min(minZ, ag.npos[2]);
         maxZ = std::max(maxZ, ag.npos[2]);
-        range = std::max(range, ag.params.collisionQueryRange);
     }
-    if (n == 0 || !std::isfinite(maxX - minX) || !std::isfinite(maxZ - minZ)) {
-        gridW_ = gridH_ = 0;
-        return;
-    }
+    gridW_ = gridH_ = 0;
+    cellItems_.clear();
+    if (!(minX <= maxX) || !(minZ <= maxZ)) return;
     cellSize_ = std::max(range, 0.01f);
     auto cells = [&](float extent) { return static_cast<long>(extent / cellSize_) + 1; };
     while (cells(maxX - minX) * cells(maxZ - minZ) > kMaxGridCells) cellSize_ *= 2;
@@ -458,32 +462,43 @@ void NavCrowd::buildGrid() {
     gridW_ = static_cast<int>(cells(maxX - minX));
     gridH_ = static_cast<int>(cells(maxZ - minZ));
     cellStart_.assign(static_cast<size_t>(gridW_) * static_cast<size_t>(gridH_) + 1, 0);
-    std::vector<int> cellOf(static_cast<size_t>(n));
+    std::vector<int> cellOf(static_cast<size_t>(n), -1);
+    int placed = 0;
     for (int i = 0; i < n; ++i) {
         const float* p = agents_[active_[static_cast<size_t>(i)]].npos;
+        if (!finite(p)) continue;
         int cx = std::clamp(static_cast<int>((p[0] - gridMinX_) / cellSize_), 0, gridW_ - 1);
         int cz = std::clamp(static_cast<int>((p[2] - gridMinZ_) / cellSize_), 0, gridH_ - 1);
         cellOf[static_cast<size_t>(i)] = cz * gridW_ + cx;
         ++cellStart_[static_cast<size_t>(cz * gridW_ + cx) + 1];
+        ++placed;
     }
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-    cellItems_.resize(static_cast<size_t>(n));
+    cellItems_.resize(static_cast<size_t>(placed));
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (int i = 0; i < n; ++i) cellItems_[static_cast<size_t>(fill[static_cast<size_t>(cellOf[static_cast<size_t>(i)])]++)] = i;
+    for (int i = 0; i < n; ++i) {
+        const int cell = cellOf[static_cast<size_t>(i)];
+        if (cell < 0) continue;
+        const int slot = active_[static_cast<size_t>(i)];
+        const dtCrowdAgent& ag = agents_[slot];
+        cellItems_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = {ag.npos[0], ag.npos[1], ag.npos[2],
+                                                                                ag.params.height, slot};
+    }
 }
 
 // Walls near the agent, its nearest neighbours, the corners ahead and the
 // velocity it wants: toward the corners, slowing at the end, kept off
 // neighbours by separation.
 void NavCrowd::steer(int i, Scratch& s) {
-    dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
+    const int slot = active_[static_cast<size_t>(i)];
+    dtCrowdAgent& ag = agents_[slot];
     if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
     const float range = ag.params.collisionQueryRange;
     if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(range * 0.25f) || !ag.boundary.isValid(s.query, &filter_))
         ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, range, s.query, &filter_);
 
     ag.nneis = 0;
-    if (gridW_ > 0) {
+    if (gridW_ > 0 && std::isfinite(ag.npos[0]) && std::isfinite(ag.npos[2])) {
         int x0 = std::max(0, static_cast<int>((ag.npos[0] - range - gridMinX_) / cellSize_));
         int x1 = std::min(gridW_ - 1, static_cast<int>((ag.npos[0] + range - gridMinX_) / cellSize_));
         int z0 = std::max(0, static_cast<int>((ag.npos[2] - range - gridMinZ_) / cellSize_));
@@ -492,20 +507,18 @@ void NavCrowd::steer(int i, Scratch& s) {
             for (int cx = x0; cx <= x1; ++cx) {
                 const size_t c = static_cast<size_t>(cz * gridW_ + cx);
                 for (int k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
-                    const int j = cellItems_[static_cast<size_t>(k)];
-                    if (j == i) continue;
-                    const int slot = active_[static_cast<size_t>(j)];
-                    const dtCrowdAgent& nb = agents_[slot];
-                    float diff[3];
-                    dtVsub(diff, ag.npos, nb.npos);
-                    if (std::fabs(diff[1]) >= (ag.params.height + nb.params.height) / 2.0f) continue;
-                    diff[1] = 0;
-                    const float distSqr = dtVlenSqr(diff);
+                    const GridItem& nb = cellItems_[static_cast<size_t>(k)];
+                    if (nb.slot == slot) continue;
+                    if (std::fabs(ag.npos[1] - nb.y) >= (ag.params.height + nb.height) / 2.0f) continue;
+                    const float dx = ag.npos[0] - nb.x, dz = ag.npos[2] - nb.z;
+                    const float distSqr = dx * dx + dz * dz;
                     if (distSqr > dtSqr(range)) continue;
-                    ag.nneis = addNeighbour(slot, distSqr, ag.neis, ag.nneis, DT_CROWDAGENT_MAX_NEIGHBOURS);
+                    ag.nneis = addNeighbour(nb.slot, distSqr, ag.neis, ag.nneis, DT_CROWDAGENT_MAX_NEIGHBOURS);
                 }
             }
     }
+    int* at = &neighbourAt_[static_cast<size_t>(i) * DT_CROWDAGENT_MAX_NEIGHBOURS];
+    for (int j = 0; j < ag.nneis; ++j) at[j] = activeOf_[static_cast<size_t>(ag.neis[j].idx)];
 
     if (ag.targetState == DT_CROWDAGENT_TARGET_NONE) return;
     float dvel[3] = {0, 0, 0};
@@ -589,15 +602,15 @@ void NavCrowd::collide(int i, const float* from, float* to) const {
     float disp[3] = {0, 0, 0};
     if (ag.state == DT_CROWDAGENT_STATE_WALKING) {
         float w = 0;
+        const int* at = &neighbourAt_[static_cast<size_t>(i) * DT_CROWDAGENT_MAX_NEIGHBOURS];
         for (int j = 0; j < ag.nneis; ++j) {
             const int other = ag.neis[j].idx;
-            const dtCrowdAgent& nb = agents_[other];
-            const float* q = from + 3 * activeOf_[static_cast<size_t>(other)];
+            const float* q = from + 3 * at[j];
             float diff[3];
             dtVsub(diff, p, q);
             diff[1] = 0;
             float dist = dtVlenSqr(diff);
-            const float reach = ag.params.radius + nb.params.radius;
+            const float reach = ag.params.radius + radius_[static_cast<size_t>(at[j])];
             if (dist > dtSqr(reach)) continue;
             dist = std::sqrt(dist);
             float pen = reach - dist;
@@ -647,6 +660,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
     updatePathQueue();
     optimizeTopology(dt);
     buildGrid();
+    neighbourAt_.resize(n * DT_CROWDAGENT_MAX_NEIGHBOURS);
     pass(jobs, [&](int i, Scratch& s) { steer(i, s); });
     pass(jobs, [&](int i, Scratch& s) { avoid(i, s); });
     posA_.resize(3 * n);

@@ -77,7 +77,16 @@ private:
     float cellSize_ = 1;
     float gridMinX_ = 0, gridMinZ_ = 0;
     int gridW_ = 0, gridH_ = 0;
-    std::vector<int> cellStart_, cellItems_;
+    // Agents sorted by cell, with what a neighbour search reads, side by side.
+    struct GridItem {
+        float x, y, z, height;
+        int slot;
+    };
+    std::vector<int> cellStart_;
+    std::vector<GridItem> cellItems_;
+    // Per place in active_: radius, and the places of the neighbours found.
+    std::vector<float> radius_;
+    std::vector<int> neighbourAt_;
     // Positions double-buffered through the collision passes, by position in active_.
     std::vector<float> posA_, posB_;
 };
