@@ -28,7 +28,10 @@ constexpr float kCollisionResolveFactor = 0.7f;
 constexpr int kCollisionIterations = 4;
 // Agents per piece of a pass. Each piece has its own queries, so the split is
 // fixed by this, not by the thread count.
-constexpr size_t kGrain = 128;
+constexpr size_t kGrain = 64;
+// Passes of a few arithmetic steps per agent take bigger pieces (a multiple
+// of kGrain, so each piece still finds its own queries).
+constexpr size_t kLightGrain = 4 * kGrain;
 // The neighbour grid stays below this many cells; a wider spread gets coarser cells.
 constexpr long kMaxGridCells = 1 << 20;
 
@@ -239,9 +242,9 @@ void NavCrowd::requestReplan(dtCrowdAgent& ag) {
 }
 
 template <class Fn>
-void NavCrowd::pass(JobPool& jobs, Fn&& fn) {
+void NavCrowd::pass(JobPool& jobs, size_t grain, Fn&& fn) {
     const size_t n = active_.size();
-    jobs.forEach(n, kGrain, [&](size_t begin, size_t end) {
+    jobs.forEach(n, grain, [&](size_t begin, size_t end) {
         Scratch& s = *scratch_[begin / kGrain];
         for (size_t i = begin; i < end; ++i) fn(static_cast<int>(i), s);
     });
@@ -497,26 +500,31 @@ void NavCrowd::steer(int i, Scratch& s) {
     if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(range * 0.25f) || !ag.boundary.isValid(s.query, &filter_))
         ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, range, s.query, &filter_);
 
-    ag.nneis = 0;
-    if (gridW_ > 0 && std::isfinite(ag.npos[0]) && std::isfinite(ag.npos[2])) {
-        int x0 = std::max(0, static_cast<int>((ag.npos[0] - range - gridMinX_) / cellSize_));
-        int x1 = std::min(gridW_ - 1, static_cast<int>((ag.npos[0] + range - gridMinX_) / cellSize_));
-        int z0 = std::max(0, static_cast<int>((ag.npos[2] - range - gridMinZ_) / cellSize_));
-        int z1 = std::min(gridH_ - 1, static_cast<int>((ag.npos[2] + range - gridMinZ_) / cellSize_));
-        for (int cz = z0; cz <= z1; ++cz)
-            for (int cx = x0; cx <= x1; ++cx) {
-                const size_t c = static_cast<size_t>(cz * gridW_ + cx);
-                for (int k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
-                    const GridItem& nb = cellItems_[static_cast<size_t>(k)];
-                    if (nb.slot == slot) continue;
-                    if (std::fabs(ag.npos[1] - nb.y) >= (ag.params.height + nb.height) / 2.0f) continue;
-                    const float dx = ag.npos[0] - nb.x, dz = ag.npos[2] - nb.z;
-                    const float distSqr = dx * dx + dz * dz;
-                    if (distSqr > dtSqr(range)) continue;
-                    ag.nneis = addNeighbour(nb.slot, distSqr, ag.neis, ag.nneis, DT_CROWDAGENT_MAX_NEIGHBOURS);
-                }
+    // Locals, so the scan keeps them in registers while it writes the list.
+    dtCrowdNeighbour neis[DT_CROWDAGENT_MAX_NEIGHBOURS];
+    int nneis = 0;
+    const float px = ag.npos[0], py = ag.npos[1], pz = ag.npos[2], height = ag.params.height;
+    const float rangeSqr = dtSqr(range);
+    if (gridW_ > 0 && std::isfinite(px) && std::isfinite(pz)) {
+        const int x0 = std::max(0, static_cast<int>((px - range - gridMinX_) / cellSize_));
+        const int x1 = std::min(gridW_ - 1, static_cast<int>((px + range - gridMinX_) / cellSize_));
+        const int z0 = std::max(0, static_cast<int>((pz - range - gridMinZ_) / cellSize_));
+        const int z1 = std::min(gridH_ - 1, static_cast<int>((pz + range - gridMinZ_) / cellSize_));
+        for (int cz = z0; cz <= z1; ++cz) {
+            // The cells of a row lie side by side: one run of items.
+            const GridItem* it = cellItems_.data() + cellStart_[static_cast<size_t>(cz * gridW_ + x0)];
+            const GridItem* end = cellItems_.data() + cellStart_[static_cast<size_t>(cz * gridW_ + x1) + 1];
+            for (; it != end; ++it) {
+                const float dx = px - it->x, dz = pz - it->z;
+                const float distSqr = dx * dx + dz * dz;
+                if (distSqr > rangeSqr || it->slot == slot) continue;
+                if (std::fabs(py - it->y) >= (height + it->height) / 2.0f) continue;
+                nneis = addNeighbour(it->slot, distSqr, neis, nneis, DT_CROWDAGENT_MAX_NEIGHBOURS);
             }
+        }
     }
+    ag.nneis = nneis;
+    std::copy(neis, neis + nneis, ag.neis);
     int* at = &neighbourAt_[static_cast<size_t>(i) * DT_CROWDAGENT_MAX_NEIGHBOURS];
     for (int j = 0; j < ag.nneis; ++j) at[j] = activeOf_[static_cast<size_t>(ag.neis[j].idx)];
 
@@ -652,7 +660,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
         scratch_.push_back(std::move(s));
     }
 
-    pass(jobs, [&](int i, Scratch& s) {
+    pass(jobs, kGrain, [&](int i, Scratch& s) {
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
         checkPath(ag, dt, s);
         quickSearch(ag, s);
@@ -661,11 +669,11 @@ void NavCrowd::update(float dt, JobPool& jobs) {
     optimizeTopology(dt);
     buildGrid();
     neighbourAt_.resize(n * DT_CROWDAGENT_MAX_NEIGHBOURS);
-    pass(jobs, [&](int i, Scratch& s) { steer(i, s); });
-    pass(jobs, [&](int i, Scratch& s) { avoid(i, s); });
+    pass(jobs, kGrain, [&](int i, Scratch& s) { steer(i, s); });
+    pass(jobs, kGrain, [&](int i, Scratch& s) { avoid(i, s); });
     posA_.resize(3 * n);
     posB_.resize(3 * n);
-    pass(jobs, [&](int i, Scratch&) {
+    pass(jobs, kLightGrain, [&](int i, Scratch&) {
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
         if (ag.state == DT_CROWDAGENT_STATE_WALKING) integrate(ag, dt);
         dtVcopy(&posA_[3 * static_cast<size_t>(i)], ag.npos);
@@ -673,11 +681,11 @@ void NavCrowd::update(float dt, JobPool& jobs) {
     float* a = posA_.data();
     float* b = posB_.data();
     for (int iter = 0; iter < kCollisionIterations - 1; ++iter) {
-        pass(jobs, [&](int i, Scratch&) { collide(i, a, b); });
+        pass(jobs, kLightGrain, [&](int i, Scratch&) { collide(i, a, b); });
         std::swap(a, b);
     }
     // The last round, then along the mesh to where the agent may stand.
-    pass(jobs, [&](int i, Scratch& s) {
+    pass(jobs, kGrain, [&](int i, Scratch& s) {
         collide(i, a, b);
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;

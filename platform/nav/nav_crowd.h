@@ -12,6 +12,7 @@
 // Only nav .cpp files include this; Detour types stay out of game headers.
 #include <DetourCrowd.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -56,9 +57,9 @@ private:
     void steer(int i, Scratch& s);
     void avoid(int i, Scratch& s);
     void collide(int i, const float* from, float* to) const;
-    // Runs fn(agent position in active_, scratch of its piece) over the active agents.
+    // Runs fn(place in active_, scratch of its piece) over the active agents.
     template <class Fn>
-    void pass(JobPool& jobs, Fn&& fn);
+    void pass(JobPool& jobs, size_t grain, Fn&& fn);
 
     int maxAgents_ = 0;
     float maxRadius_ = 0;
