@@ -89,16 +89,21 @@ float distanceToGoal(const dtCrowdAgent& ag, float range) {
     return range;
 }
 
-// Velocity toward the avoided one, within the agent's acceleration, then the step.
-void integrate(dtCrowdAgent& ag, float dt) {
+// Velocity toward the avoided one, within the agent's acceleration, then the
+// step: into `vel` and `pos`, so neighbours still avoiding in the same pass
+// read the agent as it was.
+void integrate(const dtCrowdAgent& ag, float dt, float* vel, float* pos) {
+    dtVcopy(vel, ag.vel);
+    dtVcopy(pos, ag.npos);
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
     const float maxDelta = ag.params.maxAcceleration * dt;
     float dv[3];
-    dtVsub(dv, ag.nvel, ag.vel);
+    dtVsub(dv, ag.nvel, vel);
     float ds = dtVlen(dv);
     if (ds > maxDelta) dtVscale(dv, dv, maxDelta / ds);
-    dtVadd(ag.vel, ag.vel, dv);
-    if (dtVlen(ag.vel) > 0.0001f) dtVmad(ag.npos, ag.npos, ag.vel, dt);
-    else dtVset(ag.vel, 0, 0, 0);
+    dtVadd(vel, vel, dv);
+    if (dtVlen(vel) > 0.0001f) dtVmad(pos, pos, vel, dt);
+    else dtVset(vel, 0, 0, 0);
 }
 
 // Keeps the agents that waited longest (first of equals).
@@ -670,13 +675,13 @@ void NavCrowd::update(float dt, JobPool& jobs) {
     buildGrid();
     neighbourAt_.resize(n * DT_CROWDAGENT_MAX_NEIGHBOURS);
     pass(jobs, kGrain, [&](int i, Scratch& s) { steer(i, s); });
-    pass(jobs, kGrain, [&](int i, Scratch& s) { avoid(i, s); });
     posA_.resize(3 * n);
     posB_.resize(3 * n);
-    pass(jobs, kLightGrain, [&](int i, Scratch&) {
-        dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
-        if (ag.state == DT_CROWDAGENT_STATE_WALKING) integrate(ag, dt);
-        dtVcopy(&posA_[3 * static_cast<size_t>(i)], ag.npos);
+    vel_.resize(3 * n);
+    pass(jobs, kGrain, [&](int i, Scratch& s) {
+        avoid(i, s);
+        const size_t k = 3 * static_cast<size_t>(i);
+        integrate(agents_[active_[static_cast<size_t>(i)]], dt, &vel_[k], &posA_[k]);
     });
     float* a = posA_.data();
     float* b = posB_.data();
@@ -689,6 +694,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
         collide(i, a, b);
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
+        dtVcopy(ag.vel, &vel_[3 * static_cast<size_t>(i)]);
         ag.corridor.movePosition(&b[3 * static_cast<size_t>(i)], s.query, &filter_);
         dtVcopy(ag.npos, ag.corridor.getPos());
         // Without a path the corridor is just the polygon underfoot.

@@ -88,8 +88,9 @@ private:
     // Per place in active_: radius, and the places of the neighbours found.
     std::vector<float> radius_;
     std::vector<int> neighbourAt_;
-    // Positions double-buffered through the collision passes, by position in active_.
-    std::vector<float> posA_, posB_;
+    // By place in active_: the velocity after this step's acceleration, and
+    // the positions, double-buffered through the pushing rounds.
+    std::vector<float> vel_, posA_, posB_;
 };
 
 }  // namespace bf
