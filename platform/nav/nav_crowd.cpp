@@ -134,6 +134,18 @@ struct NavCrowd::Scratch {
     }
 };
 
+namespace {
+std::unique_ptr<NavCrowd::Scratch> makeScratch(dtNavMesh* mesh) {
+    auto s = std::make_unique<NavCrowd::Scratch>();
+    s->query = dtAllocNavMeshQuery();
+    s->avoid = dtAllocObstacleAvoidanceQuery();
+    if (!s->query || dtStatusFailed(s->query->init(mesh, kCommonNodes)) || !s->avoid ||
+        !s->avoid->init(DT_CROWDAGENT_MAX_NEIGHBOURS, 8))
+        return nullptr;
+    return s;
+}
+}  // namespace
+
 NavCrowd::NavCrowd() = default;
 NavCrowd::~NavCrowd() = default;
 
@@ -162,12 +174,8 @@ bool NavCrowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* mesh) {
     }
     firstFree_ = 0;
     scratch_.clear();
-    auto s = std::make_unique<Scratch>();
-    s->query = dtAllocNavMeshQuery();
-    s->avoid = dtAllocObstacleAvoidanceQuery();
-    if (!s->query || dtStatusFailed(s->query->init(mesh, kCommonNodes)) || !s->avoid ||
-        !s->avoid->init(DT_CROWDAGENT_MAX_NEIGHBOURS, 8))
-        return false;
+    auto s = makeScratch(mesh);
+    if (!s) return false;
     scratch_.push_back(std::move(s));
     return true;
 }
@@ -656,12 +664,8 @@ void NavCrowd::update(float dt, JobPool& jobs) {
     // A query per piece, made here so no piece waits on another.
     const size_t pieces = (n + kGrain - 1) / kGrain;
     while (scratch_.size() < pieces) {
-        auto s = std::make_unique<Scratch>();
-        s->query = dtAllocNavMeshQuery();
-        s->avoid = dtAllocObstacleAvoidanceQuery();
-        if (!s->query || dtStatusFailed(s->query->init(mesh_, kCommonNodes)) || !s->avoid ||
-            !s->avoid->init(DT_CROWDAGENT_MAX_NEIGHBOURS, 8))
-            return;  // out of memory: the crowd stands this step
+        auto s = makeScratch(mesh_);
+        if (!s) return;  // out of memory: the crowd stands this step
         scratch_.push_back(std::move(s));
     }
 

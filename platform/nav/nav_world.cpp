@@ -23,9 +23,8 @@ namespace bf {
 namespace {
 
 constexpr int kInitialCrowd = 4096;
-// Sizes the crowd's neighbour grid (cells of three times this) and its
-// search for a lost agent's spot. Coarser than any unit, because a dense
-// army makes finer cells cost more to search than they save.
+// Sizes the crowd's search for a lost agent's spot (and the least width of
+// its neighbour cells). Wider than any unit.
 constexpr float kCrowdMaxRadius = 1.5f;
 constexpr int kQueryNodes = 4096;
 constexpr int kMaxPath = 1024;
