@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -64,6 +66,34 @@ void addObstacles(Scene& s, int n) {
     }
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The navigation step alone (not the game's destination calls around it):
+// median and 95th percentile wall time, and the calling thread's own
+// processor time, which on a loaded machine counts less of the waiting.
+struct NavTimes {
+    std::vector<double> wall, cpu;
+    void step(Scene& s, float dt) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadCpuMs();
+        s.nav().update(s, dt);
+        cpu.push_back(threadCpuMs() - c0);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    void report(benchmark::State& state) {
+        if (wall.empty()) return;
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["nav_median_ms"] = wall[wall.size() / 2];
+        state.counters["nav_p95_ms"] = wall[std::min(wall.size() - 1, wall.size() * 95 / 100)];
+        state.counters["nav_main_cpu_ms"] = cpu[cpu.size() / 2];
+    }
+};
+
 // Two armies in blocks 26 agents wide, 1.15 m apart, on a field deep enough
 // for them (100 x 100 up to about 4,000 agents).
 struct Armies {
@@ -101,6 +131,7 @@ Armies armies(int n, int threads, float stopping) {
 void BM_CrowdUpdate(benchmark::State& state) {
     Armies a = armies(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0.0f);
     Scene& s = a.engine->scene();
+    NavTimes times;
     std::vector<Vec3> goals;
     for (Vec3 p : a.starts) goals.push_back({-p.x, 0, p.z});
     const float dt = 1.0f / 60.0f;
@@ -110,10 +141,12 @@ void BM_CrowdUpdate(benchmark::State& state) {
             if (agent->velocity().sqrLength() < 1e-10f && agent->remainingDistance() < 2.0f) goals[i].x = -goals[i].x;
             agent->setDestination(goals[i]);
         }
-        s.nav().update(s, dt);
+        times.step(s, dt);
     };
     for (int i = 0; i < 60; ++i) frame();  // past the first burst of path requests
+    times = {};
     for (auto _ : state) frame();
+    times.report(state);
     state.counters["agents"] = static_cast<double>(s.nav().agentsInCrowd());
 }
 BENCHMARK(BM_CrowdUpdate)
@@ -128,15 +161,18 @@ void BM_CrowdChase(benchmark::State& state) {
     Armies a = armies(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 1.2f);
     Scene& s = a.engine->scene();
     const float dt = 1.0f / 60.0f;
+    NavTimes times;
     auto frame = [&] {
         // Each one's quarry: the agent of the other side with the mirrored place.
         for (size_t i = 0; i < a.agents.size(); ++i)
             a.agents[i]->setDestination(a.agents[i ^ 1]->gameObject().position());
-        s.nav().update(s, dt);
+        times.step(s, dt);
     };
     for (int i = 0; i < 480; ++i) frame();  // the armies have met
+    times = {};
     int standing = 0;
     for (auto _ : state) frame();
+    times.report(state);
     for (NavAgent* agent : a.agents) standing += agent->velocity().sqrLength() < 1e-10f ? 1 : 0;
     state.counters["standing"] = standing;
 }
