@@ -449,8 +449,8 @@ void NavCrowd::optimizeTopology(float dt) {
     }
 }
 
-// Sorts the agents into square cells as wide as the widest neighbour search,
-// so a search looks at the 3 x 3 cells around its agent.
+// Sorts the agents into square cells, half as wide as the widest neighbour
+// search, each row of cells one run of items.
 void NavCrowd::buildGrid() {
     const int n = static_cast<int>(active_.size());
     radius_.resize(static_cast<size_t>(n));
@@ -470,7 +470,9 @@ void NavCrowd::buildGrid() {
     gridW_ = gridH_ = 0;
     cellItems_.clear();
     if (!(minX <= maxX) || !(minZ <= maxZ)) return;
-    cellSize_ = std::max(range, 0.01f);
+    // Half the widest search: a search looks at 5 x 5 cells, less of them
+    // outside its circle than with 3 x 3 cells of the full width.
+    cellSize_ = std::max(range * 0.5f, 0.01f);
     auto cells = [&](float extent) { return static_cast<long>(extent / cellSize_) + 1; };
     while (cells(maxX - minX) * cells(maxZ - minZ) > kMaxGridCells) cellSize_ *= 2;
     gridMinX_ = minX;
