@@ -73,21 +73,25 @@ double threadCpuMs() {
 }
 
 // The navigation step alone (not the game's destination calls around it):
-// median and 95th percentile wall time, and the calling thread's own
-// processor time, which on a loaded machine counts less of the waiting.
+// median and 95th percentile wall time, the calling thread's own processor
+// time, which on a loaded machine counts less of the waiting, and the median
+// of the crowd step inside it (without the agents' bookkeeping around it).
 struct NavTimes {
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, crowd;
     void step(Scene& s, float dt) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = threadCpuMs();
         s.nav().update(s, dt);
         cpu.push_back(threadCpuMs() - c0);
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        crowd.push_back(s.nav().lastCrowdStepMs());
     }
     void report(benchmark::State& state) {
         if (wall.empty()) return;
         std::sort(wall.begin(), wall.end());
         std::sort(cpu.begin(), cpu.end());
+        std::sort(crowd.begin(), crowd.end());
+        state.counters["crowd_median_ms"] = crowd[crowd.size() / 2];
         state.counters["nav_median_ms"] = wall[wall.size() / 2];
         state.counters["nav_p95_ms"] = wall[std::min(wall.size() - 1, wall.size() * 95 / 100)];
         state.counters["nav_main_cpu_ms"] = cpu[cpu.size() / 2];

@@ -614,7 +614,9 @@ void NavWorld::update(Scene& scene, float dt) {
     for (size_t i = 0; i < m.agents.size() && m.crowd; ++i) m.prepare(*m.agents[i]);
     m.retryAll = false;
     if (!m.crowd) return;
+    const auto started = std::chrono::steady_clock::now();
     m.crowd->update(dt, scene.engine().jobs());
+    lastCrowdStepMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     for (size_t i = 0; i < m.agents.size(); ++i)
         if (m.agents[i]->crowdIndex >= 0) m.finish(*m.agents[i], dt);
 }
