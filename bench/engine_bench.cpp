@@ -17,6 +17,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/templates.h"
 #include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_world.h"
 #include "shared/game.h"
 #if BF_HAVE_WINDOW
 #include "bench/bench_window.h"
@@ -162,7 +163,7 @@ void BM_Battle(benchmark::State& state) {
     // Start-up and, for the fights, the first steps toward the foe.
     const int warmUp = phase == Phase::March ? 10 : 40;
     for (int i = 0; i < warmUp; ++i) engine->frame(1.0 / 60);
-    std::vector<double> ms, cpu, beyondNav;
+    std::vector<double> ms, cpu, beyondNav, crowd;
     FrameTimings sum;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -177,8 +178,10 @@ void BM_Battle(benchmark::State& state) {
                                   {&sum.navigation, t.navigation}, {&sum.physics, t.physics}, {&sum.late, t.late},
                                   {&sum.gui, t.gui}, {&sum.removals, t.removals}})
             *into += from;
+        crowd.push_back(engine->scene().nav().lastCrowdStepMs());
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(crowd.begin(), crowd.end());
     std::sort(cpu.begin(), cpu.end());
     std::sort(beyondNav.begin(), beyondNav.end());
     // Where the time goes: each pass's mean (physics steps at 50 Hz, so
@@ -208,6 +211,7 @@ void BM_Battle(benchmark::State& state) {
     // The main thread's own processor time: on a loaded machine it counts
     // less of the time the thread waited for a core (not worker threads).
     state.counters["main_cpu_median_ms"] = cpu[cpu.size() / 2];
+    state.counters["crowd_median_ms"] = crowd[crowd.size() / 2];
     state.counters["us_per_unit"] = median * 1000.0 / units;
     state.counters["knights_in_reach_pct"] = 100.0 * inReach / std::max(1.0, static_cast<double>(s.countWithTag("Knight")));
     state.counters["knights_striking_pct"] = 100.0 * striking / std::max(1.0, static_cast<double>(s.countWithTag("Knight")));

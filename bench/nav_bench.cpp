@@ -2,6 +2,9 @@
 // battle ground's mesh.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -20,7 +23,7 @@ namespace {
 
 using namespace bf;
 
-std::unique_ptr<Engine> makeEngine() {
+std::unique_ptr<Engine> makeEngine(int threads = 1) {
     static bool installed = [] {
         installGame();
         log::setStderr(false);
@@ -30,6 +33,7 @@ std::unique_ptr<Engine> makeEngine() {
     EngineConfig c;
     c.prefsPath = (std::filesystem::temp_directory_path() / "bannerfall-nav-bench.db").string();
     c.adsEnabled = false;
+    c.threads = threads;
     return std::make_unique<Engine>(c);
 }
 
@@ -62,79 +66,125 @@ void addObstacles(Scene& s, int n) {
     }
 }
 
-// Two armies on a 100 x 100 field marching through each other to the far
-// side and back, setting their destination every frame as units do.
-void BM_CrowdUpdate(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto engine = makeEngine();
-    Scene& s = engine->scene();
-    addGround(s, 100, 50, 0.5f);
-    s.nav().bake(s);
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The navigation step alone (not the game's destination calls around it):
+// median and 95th percentile wall time, the calling thread's own processor
+// time, which on a loaded machine counts less of the waiting, and the median
+// of the crowd step inside it (without the agents' bookkeeping around it).
+struct NavTimes {
+    std::vector<double> wall, cpu, crowd;
+    void step(Scene& s, float dt) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadCpuMs();
+        s.nav().update(s, dt);
+        cpu.push_back(threadCpuMs() - c0);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        crowd.push_back(s.nav().lastCrowdStepMs());
+    }
+    void report(benchmark::State& state) {
+        if (wall.empty()) return;
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::sort(crowd.begin(), crowd.end());
+        state.counters["crowd_median_ms"] = crowd[crowd.size() / 2];
+        state.counters["nav_median_ms"] = wall[wall.size() / 2];
+        state.counters["nav_p95_ms"] = wall[std::min(wall.size() - 1, wall.size() * 95 / 100)];
+        state.counters["nav_main_cpu_ms"] = cpu[cpu.size() / 2];
+    }
+};
+
+// Two armies in blocks 26 agents wide, 1.15 m apart, on a field deep enough
+// for them (100 x 100 up to about 4,000 agents).
+struct Armies {
+    std::unique_ptr<Engine> engine;
     std::vector<NavAgent*> agents;
-    std::vector<Vec3> goals;
-    const int perRow = 26;
+    std::vector<Vec3> starts;
+};
+
+Armies armies(int n, int threads, float stopping) {
+    Armies a{makeEngine(threads), {}, {}};
+    Scene& s = a.engine->scene();
+    const int perRow = 26, rows = (n / 2 + perRow - 1) / perRow;
+    const float depth = std::max(100.0f, static_cast<float>(rows) * 1.15f + 8.0f);
+    addGround(s, depth, static_cast<int>(depth / 2), 0.5f);
+    s.nav().bake(s);
     for (int i = 0; i < n; ++i) {
         int side = i % 2, k = i / 2;
         float x = (side ? 16.0f : -46.0f) + static_cast<float>(k % perRow) * 1.15f;
-        float z = -46.0f + static_cast<float>(k / perRow % 80) * 1.15f;
+        float z = -depth / 2 + 4.0f + static_cast<float>(k / perRow) * 1.15f;
         GameObject* o = s.create("Soldier");
         o->setPosition({x, 0, z});
-        agents.push_back(o->add<NavAgent>());
+        auto* agent = o->add<NavAgent>();
+        agent->stoppingDistance = stopping;
+        a.agents.push_back(agent);
+        a.starts.push_back({x, 0, z});
         s.awakeTree(o);
-        goals.push_back({-x, 0, z});
     }
     s.runStarts();
+    return a;
+}
+
+// The armies march through each other to the far side and back, setting
+// their destination every frame as units do. The whole navigation step:
+// the crowd and the agents' own bookkeeping around it.
+void BM_CrowdUpdate(benchmark::State& state) {
+    Armies a = armies(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0.0f);
+    Scene& s = a.engine->scene();
+    NavTimes times;
+    std::vector<Vec3> goals;
+    for (Vec3 p : a.starts) goals.push_back({-p.x, 0, p.z});
     const float dt = 1.0f / 60.0f;
     auto frame = [&] {
-        for (size_t i = 0; i < agents.size(); ++i) {
-            NavAgent* a = agents[i];
-            if (a->velocity().sqrLength() < 1e-10f && a->remainingDistance() < 2.0f) goals[i].x = -goals[i].x;
-            a->setDestination(goals[i]);
+        for (size_t i = 0; i < a.agents.size(); ++i) {
+            NavAgent* agent = a.agents[i];
+            if (agent->velocity().sqrLength() < 1e-10f && agent->remainingDistance() < 2.0f) goals[i].x = -goals[i].x;
+            agent->setDestination(goals[i]);
         }
-        s.nav().update(s, dt);
+        times.step(s, dt);
     };
     for (int i = 0; i < 60; ++i) frame();  // past the first burst of path requests
+    times = {};
     for (auto _ : state) frame();
+    times.report(state);
     state.counters["agents"] = static_cast<double>(s.nav().agentsInCrowd());
 }
-BENCHMARK(BM_CrowdUpdate)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdUpdate)
+    ->ArgNames({"agents", "threads"})
+    ->ArgsProduct({{200, 1000, 4000, 10000}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same armies in battle: every agent chases one of the other side (a
 // moving destination every frame) and stands to strike within reach.
 void BM_CrowdChase(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    auto engine = makeEngine();
-    Scene& s = engine->scene();
-    addGround(s, 100, 50, 0.5f);
-    s.nav().bake(s);
-    std::vector<NavAgent*> agents;
-    const int perRow = 26;
-    for (int i = 0; i < n; ++i) {
-        int side = i % 2, k = i / 2;
-        float x = (side ? 16.0f : -46.0f) + static_cast<float>(k % perRow) * 1.15f;
-        float z = -46.0f + static_cast<float>(k / perRow % 80) * 1.15f;
-        GameObject* o = s.create("Soldier");
-        o->setPosition({x, 0, z});
-        auto* a = o->add<NavAgent>();
-        a->stoppingDistance = 1.2f;
-        agents.push_back(a);
-        s.awakeTree(o);
-    }
-    s.runStarts();
+    Armies a = armies(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 1.2f);
+    Scene& s = a.engine->scene();
     const float dt = 1.0f / 60.0f;
+    NavTimes times;
     auto frame = [&] {
         // Each one's quarry: the agent of the other side with the mirrored place.
-        for (size_t i = 0; i < agents.size(); ++i)
-            agents[i]->setDestination(agents[i ^ 1]->gameObject().position());
-        s.nav().update(s, dt);
+        for (size_t i = 0; i < a.agents.size(); ++i)
+            a.agents[i]->setDestination(a.agents[i ^ 1]->gameObject().position());
+        times.step(s, dt);
     };
     for (int i = 0; i < 480; ++i) frame();  // the armies have met
+    times = {};
     int standing = 0;
     for (auto _ : state) frame();
-    for (NavAgent* a : agents) standing += a->velocity().sqrLength() < 1e-10f ? 1 : 0;
+    times.report(state);
+    for (NavAgent* agent : a.agents) standing += agent->velocity().sqrLength() < 1e-10f ? 1 : 0;
     state.counters["standing"] = standing;
 }
-BENCHMARK(BM_CrowdChase)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdChase)
+    ->ArgNames({"agents", "threads"})
+    ->ArgsProduct({{1000, 4000, 10000}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Bake(benchmark::State& state) {
     auto engine = makeEngine();

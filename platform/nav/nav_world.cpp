@@ -1,7 +1,6 @@
 #include "platform/nav/nav_world.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -17,15 +16,15 @@
 #include "platform/engine/scene.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_bake.h"
+#include "platform/nav/nav_crowd.h"
 
 namespace bf {
 
 namespace {
 
 constexpr int kInitialCrowd = 4096;
-// Sizes the crowd's neighbour grid (cells of three times this) and its
-// search for a lost agent's spot. Coarser than any unit, because a dense
-// army makes finer cells cost more to search than they save.
+// Sizes the crowd's search for a lost agent's spot (and the least width of
+// its neighbour cells). Wider than any unit.
 constexpr float kCrowdMaxRadius = 1.5f;
 constexpr int kQueryNodes = 4096;
 constexpr int kMaxPath = 1024;
@@ -71,7 +70,7 @@ Vec3 currentTarget(const NavAgent& a) { return a.plannedTarget_ + (a.destination
 struct NavWorld::Impl {
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
-    dtCrowd* crowd = nullptr;
+    std::unique_ptr<NavCrowd> crowd;
     int crowdCapacity = 0;
     int inCrowd = 0;
     dtQueryFilter filter;
@@ -94,8 +93,7 @@ struct NavWorld::Impl {
     ~Impl() { freeMesh(); }
 
     void freeCrowd() {
-        if (crowd) dtFreeCrowd(crowd);
-        crowd = nullptr;
+        crowd.reset();
         crowdCapacity = 0;
         inCrowd = 0;
         for (NavAgent* a : agents) a->crowdIndex = -1;
@@ -172,11 +170,10 @@ struct NavWorld::Impl {
 
     void makeCrowd(int capacity) {
         freeCrowd();
-        crowd = dtAllocCrowd();
-        if (!crowd || !crowd->init(capacity, kCrowdMaxRadius, mesh)) {
+        crowd = std::make_unique<NavCrowd>();
+        if (!crowd->init(capacity, kCrowdMaxRadius, mesh)) {
             log::error("navigation: a crowd of {} agents could not be made", capacity);
-            if (crowd) dtFreeCrowd(crowd);
-            crowd = nullptr;
+            crowd.reset();
             return;
         }
         crowdCapacity = capacity;
@@ -617,7 +614,9 @@ void NavWorld::update(Scene& scene, float dt) {
     for (size_t i = 0; i < m.agents.size() && m.crowd; ++i) m.prepare(*m.agents[i]);
     m.retryAll = false;
     if (!m.crowd) return;
-    m.crowd->update(dt, nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    m.crowd->update(dt, scene.engine().jobs());
+    lastCrowdStepMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     for (size_t i = 0; i < m.agents.size(); ++i)
         if (m.agents[i]->crowdIndex >= 0) m.finish(*m.agents[i], dt);
 }

@@ -59,6 +59,8 @@ public:
     bool snapDestination(Vec3 p, Vec3& out, unsigned& ref) const;
     int agentsInCrowd() const;
     int tileCount() const;
+    // Wall time of the last crowd step alone (benchmarks).
+    double lastCrowdStepMs() const { return lastCrowdStepMs_; }
 
     struct Impl;
     Impl& impl() { return *impl_; }
@@ -66,6 +68,7 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
     bool dirty_ = false;
+    double lastCrowdStepMs_ = 0;
 };
 
 }  // namespace bf

@@ -1,7 +1,8 @@
 // The grid search for foes, and its threads, take exactly the decisions of
 // the literal scan of every foe in scene order: a battle of a few hundred
 // mixed troops (deaths, skeletons, projectiles, castles) is the same frame
-// by frame for a minute of game time.
+// by frame for a minute of game time. The crowd steps its agents on the
+// same threads, so four threads against one also checks the walking.
 #include <gtest/gtest.h>
 
 #include <vector>

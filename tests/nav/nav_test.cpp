@@ -203,6 +203,48 @@ TEST_F(NavTest, AgentsSentToTheSamePointKeepApartAndComeToRest) {
     for (NavAgent* a : agents) EXPECT_LT(flat(a->gameObject().position(), to), 3.0f);
 }
 
+// Two squads cross head-on through a 6 m gap between two walls: in the
+// squeeze no agent walks through another or into a wall, and both squads
+// get through to the far side.
+TEST_F(NavTest, SquadsCrossingInAGapKeepOffEachOtherAndTheWalls) {
+    ground();
+    wall({-11, 0, 0}, {16, 2, 1});
+    wall({11, 0, 0}, {16, 2, 1});
+    bake();
+    std::vector<NavAgent*> agents;
+    std::vector<Vec3> goals;
+    for (int i = 0; i < 32; ++i) {
+        const float side = i % 2 ? 1.0f : -1.0f;
+        const int k = i / 2;
+        const float x = -3.0f + static_cast<float>(k % 4) * 2.0f, z = side * (6.0f + static_cast<float>(k / 4) * 1.6f);
+        agents.push_back(agent({x, 0, z}));
+        goals.push_back({x, 0, -z});
+    }
+    world().step();
+    for (size_t i = 0; i < agents.size(); ++i) ASSERT_TRUE(agents[i]->setDestination(goals[i]));
+    float closest = 1e9f, intoWall = 0;
+    auto across = [&] {
+        for (size_t i = 0; i < agents.size(); ++i)
+            if (agents[i]->gameObject().position().z * goals[i].z < 0 ||
+                std::fabs(agents[i]->gameObject().position().z) < 3.0f)
+                return false;
+        return true;
+    };
+    bool crossed = runUntil(across, 40.0f, [&] {
+        for (size_t i = 0; i < agents.size(); ++i) {
+            const Vec3 p = agents[i]->gameObject().position();
+            // Each wall spans 3 to 19 m from the middle, 0.5 m either side of z = 0.
+            if (std::fabs(p.z) < 0.5f && std::fabs(p.x) > 3.0f)
+                intoWall = std::max(intoWall, std::min(0.5f - std::fabs(p.z), std::fabs(p.x) - 3.0f));
+            for (size_t j = i + 1; j < agents.size(); ++j)
+                closest = std::min(closest, flat(p, agents[j]->gameObject().position()));
+        }
+    });
+    EXPECT_TRUE(crossed) << "the squads jammed in the gap";
+    EXPECT_EQ(intoWall, 0.0f) << "an agent stood inside a wall";
+    EXPECT_GT(closest, 0.5f) << "two agents of radius 0.5 walked through each other";
+}
+
 // A unit chasing a walking enemy sets the destination every frame.
 TEST_F(NavTest, ChasesAMovingTargetAndKeepsUpWithinStoppingDistance) {
     ground();
