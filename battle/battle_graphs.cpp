@@ -191,7 +191,8 @@ void BattleGraphs::onGUI() {
     const float barsKeyW = keyWidth("kills", "losses", z.label);
     const float inner = area.w - 2 * z.pad;
     const float bw = std::min(inner * 0.5f, std::max({inner * 0.36f, nameW + 2 * numberW, barsKeyW}));
-    const float lw = inner - bw - z.pad;
+    const float gap = 2 * z.pad;  // between the charts and the troop types
+    const float lw = inner - bw - gap;
     const float x0 = area.x + z.pad, y0 = area.y + z.pad, bottom = area.y + area.h - z.pad;
 
     // Left: the two time charts, one above the other, with the key of the
@@ -220,12 +221,13 @@ void BattleGraphs::onGUI() {
 
     // Right: kills and losses per troop type, as a pair of bars each where
     // there is room, else as the two numbers.
-    const float bx = x0 + lw + z.pad;
+    const float bx = x0 + lw + gap;
     std::string barsTitle = "Your kills and losses";
     if (Painter::width(barsTitle, z.title) > bw) barsTitle = "Kills, losses";
     p.text(bx, y0 + z.titleRow() / 2, barsTitle, z.title, kText);
     float y = y0 + z.titleRow();
-    keyPair(p, bx + bw, y + z.labelRow() / 2, "kills", kKills, "losses", kLosses, z.label);
+    keyPair(p, bx + keyWidth("kills", "losses", z.label), y + z.labelRow() / 2, "kills", kKills, "losses", kLosses,
+            z.label);
     y += z.labelRow() + z.pad / 2;
     if (types.empty()) {
         p.text(bx, y + z.labelRow() / 2, "No troops", z.label, kAxis);
