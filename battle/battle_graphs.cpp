@@ -245,12 +245,13 @@ void BattleGraphs::onGUI() {
         p.text(bx, mid, names[i], z.label, kText);
         if (bars) {
             const float h = std::max(3.0f, std::min(oneLine - 6, rowH / 2 - 4));
-            const float kw = std::max(1.0f, barRoom * static_cast<float>(t.kills) / static_cast<float>(most));
-            const float lw2 = std::max(1.0f, barRoom * static_cast<float>(t.losses) / static_cast<float>(most));
+            // None is no bar, only the number.
+            const float kw = barRoom * static_cast<float>(t.kills) / static_cast<float>(most);
+            const float lw2 = barRoom * static_cast<float>(t.losses) / static_cast<float>(most);
             const float ky = mid - oneLine / 2, ly = mid + oneLine / 2;
-            p.fill({bx + nameW, ky - h / 2, kw, h}, kKills);
+            if (t.kills > 0) p.fill({bx + nameW, ky - h / 2, std::max(2.0f, kw), h}, kKills);
             p.text(bx + nameW + kw + 2, ky, std::to_string(t.kills), z.label, kText);
-            p.fill({bx + nameW, ly - h / 2, lw2, h}, kLosses);
+            if (t.losses > 0) p.fill({bx + nameW, ly - h / 2, std::max(2.0f, lw2), h}, kLosses);
             p.text(bx + nameW + lw2 + 2, ly, std::to_string(t.losses), z.label, kText);
         } else {
             p.text(bx + bw, mid, std::to_string(t.losses), z.label, kLosses, 1);
