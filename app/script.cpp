@@ -34,6 +34,14 @@ const std::map<std::string, Type>& typeNames() {
     return m;
 }
 
+// The n-th enabled camera tagged "MainCamera", from 1: player n's in a split screen.
+Camera* mainCamera(Scene& scene, int n) {
+    int seen = 0;
+    for (GameObject* o : scene.findWithTag("MainCamera"))
+        if (Camera* c = o->get<Camera>(); c && c->enabled() && ++seen == n) return c;
+    return nullptr;
+}
+
 // Reads one event; throws a message naming the field.
 ScriptEvent readEvent(const json& j) {
     if (!j.is_object()) throw std::string("is not an object");
@@ -73,6 +81,12 @@ ScriptEvent readEvent(const json& j) {
         if (b == "middle") return PointerButton::Middle;
         throw "unknown button \"" + b + "\"";
     };
+    auto camera = [&] {
+        if (!j.contains("camera")) return;
+        const double c = num("camera");
+        if (c < 1 || c != static_cast<int>(c)) throw std::string("\"camera\" is not a whole number from 1");
+        e.camera = static_cast<int>(c);
+    };
     switch (e.type) {
     case Type::Pointer:
         e.point = {static_cast<float>(num("x")), static_cast<float>(num("y")), 0};
@@ -96,14 +110,11 @@ ScriptEvent readEvent(const json& j) {
     case Type::ClickWorld:
         e.point = {static_cast<float>(num("x")), static_cast<float>(num("y")), static_cast<float>(num("z"))};
         e.button = button();
-        if (j.contains("camera")) {
-            const double c = num("camera");
-            if (c < 1 || c != static_cast<int>(c)) throw std::string("\"camera\" is not a whole number from 1");
-            e.camera = static_cast<int>(c);
-        }
+        camera();
         break;
     case Type::ClickUi:
         e.name = str("name");
+        camera();
         break;
     case Type::Call:
         e.name = str("object");
@@ -208,12 +219,9 @@ void InputScript::run(Engine& engine, const ScriptEvent& e) {
     case Type::Scroll: in.addScroll(e.amount); break;
     case Type::Touch: in.setTouchCount(static_cast<int>(e.amount)); break;
     case Type::ClickWorld: {
-        Camera* cam = nullptr;
-        int seen = 0;
-        for (GameObject* o : scene.findWithTag("MainCamera"))
-            if (Camera* c = o->get<Camera>(); c && c->enabled() && ++seen == e.camera) cam = c;
+        Camera* cam = mainCamera(scene, e.camera.value_or(1));
         if (!cam) {
-            log::error("script: click_world with no main camera number {} in the scene", e.camera);
+            log::error("script: click_world with no main camera number {} in the scene", e.camera.value_or(1));
             return;
         }
         Vec3 s = cam->worldToScreenPoint(e.point);
@@ -225,7 +233,17 @@ void InputScript::run(Engine& engine, const ScriptEvent& e) {
         break;
     }
     case Type::ClickUi: {
-        GameObject* o = scene.find(e.name);
+        // With a camera: the element of that player's HUD (each half of a
+        // split screen has its own of the same name).
+        GameObject* o = nullptr;
+        if (!e.camera) {
+            o = scene.find(e.name);
+        } else if (Camera* cam = mainCamera(scene, *e.camera)) {
+            o = cam->gameObject().findInChildren(e.name);
+        } else {
+            log::error("script: click_ui with no main camera number {} in the scene", *e.camera);
+            return;
+        }
         UiRect* r = o ? o->get<UiRect>() : nullptr;
         if (!r || !r->shown()) {
             log::error("script: no shown UI element named \"{}\"", e.name);

@@ -15,6 +15,8 @@
 //     {"at": 2.1, "type": "click_world", "x": 5, "y": 0, "z": 10, "camera": 2},
 //                                       through the second shown camera tagged "MainCamera" (split screen)
 //     {"at": 3.0, "type": "click_ui", "name": "Play"},                centre of the named element
+//     {"at": 3.5, "type": "click_ui", "name": "Watch replay", "camera": 2},
+//                                       the one of that name under the second "MainCamera" camera (its HUD)
 //     {"at": 4.0, "type": "call", "object": "Manager", "component": "Manager",
 //      "op": "Restart", "arg": 3},
 //     {"at": 90.0, "type": "load_scene", "index": 4}                at the end of the frame
@@ -46,7 +48,7 @@ struct ScriptEvent {
     std::string key, name, component, op;
     nlohmann::json arg;               // call argument: none, int, string or bool
     float amount = 0;                 // scroll notches, touch count
-    int camera = 1;                   // click_world: which "MainCamera" camera, from 1
+    std::optional<int> camera;        // click_world, click_ui: which "MainCamera" camera, from 1
 };
 
 class InputScript {

@@ -1,8 +1,11 @@
 #include "battle/battle_graphs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "battle/battle_series.h"
 #include "platform/engine/engine.h"
@@ -15,28 +18,16 @@ namespace bf {
 
 namespace {
 
-constexpr Color kPlayer{0.35f, 0.6f, 1, 1};
-constexpr Color kEnemy{1, 0.38f, 0.3f, 1};
 constexpr Color kKills{1, 0.84f, 0.25f, 1};
-constexpr Color kLosses{0.9f, 0.35f, 0.3f, 1};
-constexpr Color kAxis{1, 1, 1, 0.35f};
-constexpr Color kText{0.92f, 0.92f, 0.92f, 1};
+constexpr Color kLosses{0.95f, 0.45f, 0.4f, 1};
+constexpr Color kAxis{1, 1, 1, 0.45f};
+constexpr Color kText{0.95f, 0.95f, 0.95f, 1};
 
-GuiStyle fill(Color c) {
-    GuiStyle s;
-    s.background = c;
-    s.borderWidth = 0;
-    return s;
-}
-
-GuiStyle label(Color c, int size) {
-    GuiStyle s;
-    s.background = {0, 0, 0, 0};
-    s.borderWidth = 0;
-    s.text = c;
-    s.fontSize = size;
-    return s;
-}
+// The GUI font is a pixel font 13 pixels high, 7 wide per letter: smaller
+// sizes blur into noise, so 13 is the floor.
+constexpr float kFontFloor = 13;
+constexpr float kAdvance = 7.0f / 13.0f;  // width of a letter per pixel of font size
+constexpr float kBoxPadX = 4, kBoxPadY = 3;  // where a GUI box puts its text
 
 std::string clock(double seconds) {
     const int s = std::max(0, static_cast<int>(seconds));
@@ -45,55 +36,113 @@ std::string clock(double seconds) {
     return buf;
 }
 
-// Draws with boxes: a point per sample and an upright stroke to the next.
-class Chart {
-public:
-    Chart(Gui& gui, Rect r) : gui_(gui), r_(r) {}
-    Rect plot() const { return r_; }
+// "Knight soldier", "Versus soldier": the side's word is left out.
+std::string troopLabel(const std::string& type) {
+    const size_t space = type.find(' ');
+    std::string s = space == std::string::npos ? type : type.substr(space + 1);
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
+}
 
-    void frame(const std::string& title, const std::string& top, double seconds) {
-        gui_.box({r_.x, r_.y - 22, r_.w * 0.5f, 20}, title, label(kText, 15));
-        gui_.box({r_.x - 44, r_.y - 8, 40, 16}, top, label(kAxis, 13));
-        gui_.box({r_.x - 44, r_.y + r_.h - 8, 40, 16}, "0", label(kAxis, 13));
-        gui_.box({r_.x, r_.y + r_.h, 2, 1}, "", fill(kAxis));
-        gui_.box({r_.x, r_.y + r_.h - 1, r_.w, 1}, "", fill(kAxis));
-        gui_.box({r_.x, r_.y, 1, r_.h}, "", fill(kAxis));
-        gui_.box({r_.x - 10, r_.y + r_.h + 2, 40, 16}, "0:00", label(kAxis, 13));
-        gui_.box({r_.x + r_.w - 30, r_.y + r_.h + 2, 40, 16}, clock(seconds), label(kAxis, 13));
+// Boxes and texts in GUI pixels (origin top left).
+class Painter {
+public:
+    explicit Painter(Gui& gui) : gui_(gui) {}
+
+    static float width(const std::string& s, float font) {
+        return static_cast<float>(s.size()) * kAdvance * font + 2 * kBoxPadX + 2;
+    }
+    static float height(float font) { return font + 2 * kBoxPadY + 1; }
+
+    void fill(Rect r, Color c) {
+        GuiStyle s;
+        s.background = c;
+        s.borderWidth = 0;
+        gui_.box(r, "", s);
     }
 
-    // `values` from 0 to `top`, evenly over the width.
-    void line(const std::vector<float>& values, float top, Color c) {
-        if (values.empty() || !(top > 0)) return;
-        const size_t n = values.size();
-        // No more points than pairs of pixels.
-        const size_t stride = std::max<size_t>(1, n / std::max<size_t>(1, static_cast<size_t>(r_.w / 2)));
-        float px = 0, py = 0;
-        bool first = true;
-        for (size_t i = 0; i < n; i += stride) {
-            const size_t k = std::min(i, n - 1);
-            const float x = r_.x + (n > 1 ? r_.w * static_cast<float>(k) / static_cast<float>(n - 1) : 0);
-            const float y = r_.y + r_.h * (1 - std::clamp(values[k] / top, 0.0f, 1.0f));
-            if (!first) {
-                gui_.box({px, py - 1, std::max(2.0f, x - px), 3}, "", fill(c));
-                gui_.box({x - 1, std::min(py, y) - 1, 3, std::abs(y - py) + 3}, "", fill(c));
-            }
-            px = x, py = y;
-            first = false;
-        }
-        if (first) return;
-        // The end point stands out.
-        gui_.box({px - 3, py - 3, 7, 7}, "", fill(c));
+    // A line of text whose left (align < 0), middle (0) or right (> 0) edge
+    // is at x, centred on y. Returns its box.
+    Rect text(float x, float y, const std::string& s, float font, Color c, int align = -1) {
+        const float w = width(s, font), h = height(font);
+        const float left = align < 0 ? x : align > 0 ? x - w : x - w / 2;
+        // The box puts its text kBoxPadY below its top.
+        const Rect r{std::round(left), std::round(y - font / 2 - kBoxPadY), w, h};
+        GuiStyle st;
+        st.background = {0, 0, 0, 0};
+        st.borderWidth = 0;
+        st.text = c;
+        st.fontSize = static_cast<int>(font);
+        gui_.box(r, s, st);
+        return r;
     }
 
 private:
     Gui& gui_;
-    Rect r_;
 };
+
+struct Sizes {
+    float title = 15, label = 13, pad = 12, line = 3;
+    float titleRow() const { return Painter::height(title) + 2; }
+    float labelRow() const { return Painter::height(label); }
+};
+
+// A time chart: values from 0 to `top`, evenly over the plot's width.
+void plotLine(Painter& p, Rect plot, const std::vector<float>& values, float top, Color c, float thick) {
+    if (values.empty() || !(top > 0)) return;
+    const size_t n = values.size();
+    // No more points than pairs of pixels.
+    const size_t stride = std::max<size_t>(1, n / std::max<size_t>(1, static_cast<size_t>(plot.w / 2)));
+    auto yOf = [&](float v) { return plot.y + plot.h * (1 - std::clamp(v / top, 0.0f, 1.0f)); };
+    float px = plot.x, py = yOf(values[0]);
+    for (size_t i = stride;; i += stride) {
+        const size_t k = std::min(i, n - 1);
+        const float x = plot.x + (n > 1 ? plot.w * static_cast<float>(k) / static_cast<float>(n - 1) : 0);
+        const float y = yOf(values[k]);
+        const float h = thick / 2;
+        p.fill({px - h, py - h, std::max(thick, x - px + thick), thick}, c);
+        if (y != py) p.fill({x - h, std::min(py, y) - h, thick, std::abs(y - py) + thick}, c);
+        px = x, py = y;
+        if (k == n - 1) break;
+    }
+    // Where it ends stands out.
+    const float m = thick * 2 + 1;
+    p.fill({px - m / 2, py - m / 2, m, m}, c);
+}
+
+// Title row, axes and their labels; returns the plot rectangle.
+Rect chartFrame(Painter& p, const Sizes& z, Rect box, float axisW, const std::string& title, const std::string& top,
+                double seconds) {
+    const Rect plot{box.x + axisW, box.y + z.titleRow(), box.w - axisW, box.h - z.titleRow() - z.labelRow()};
+    p.text(plot.x, box.y + z.titleRow() / 2, title, z.title, kText);
+    p.fill({plot.x, plot.y, 1, plot.h}, kAxis);
+    p.fill({plot.x, plot.y + plot.h - 1, plot.w, 1}, kAxis);
+    p.text(plot.x - 3, plot.y, top, z.label, kAxis, 1);
+    p.text(plot.x - 3, plot.y + plot.h, "0", z.label, kAxis, 1);
+    const float timeY = plot.y + plot.h + z.labelRow() / 2;
+    const std::string end = clock(seconds);
+    if (Painter::width("0:00", z.label) + Painter::width(end, z.label) < plot.w) p.text(plot.x, timeY, "0:00", z.label, kAxis);
+    p.text(plot.x + plot.w, timeY, end, z.label, kAxis, 1);
+    return plot;
+}
+
+// Two coloured words side by side, right-aligned at x.
+void keyPair(Painter& p, float x, float y, const std::string& a, Color ca, const std::string& b, Color cb, float font) {
+    const Rect rb = p.text(x, y, b, font, cb, 1);
+    p.text(rb.x - font * 0.4f, y, a, font, ca, 1);
+}
+
+float keyWidth(const std::string& a, const std::string& b, float font) {
+    return Painter::width(a, font) + Painter::width(b, font) + font * 0.4f;
+}
 
 }  // namespace
 
-void BattleGraphs::fields(Fields& f) { f.field("source", source); }
+void BattleGraphs::fields(Fields& f) {
+    f.field("source", source);
+    f.field("playerColor", playerColor);
+    f.field("enemyColor", enemyColor);
+}
 
 void BattleGraphs::onGUI() {
     GameObject* src = source.get();
@@ -101,11 +150,20 @@ void BattleGraphs::onGUI() {
     UiRect* ui = gameObject().get<UiRect>();
     if (!series || !ui || series->samples().empty()) return;
     Gui& gui = engine().gui();
+    Painter p(gui);
     const Rect s = ui->screenRect();
     // GUI boxes have their origin at the top left.
     const Rect area{s.x, static_cast<float>(engine().screenHeight()) - s.y - s.h, s.w, s.h};
     const auto& samples = series->samples();
     const double seconds = samples.back().time;
+
+    // Sizes follow the panel's scale on screen, texts no smaller than the font.
+    const float k = std::max(0.1f, ui->screenUnitsPerCanvasUnit().y);
+    Sizes z;
+    z.title = std::max(kFontFloor, std::round(15 * k));
+    z.label = std::max(kFontFloor, std::round(13 * k));
+    z.pad = std::max(5.0f, std::round(12 * k));
+    z.line = std::max(2.0f, std::round(3 * k));
 
     std::vector<float> pc, ec, pu, eu;
     float unitsTop = 1;
@@ -117,53 +175,90 @@ void BattleGraphs::onGUI() {
         unitsTop = std::max({unitsTop, pu.back(), eu.back()});
     }
     unitsTop = std::ceil(unitsTop / 5) * 5;
+    const std::string unitsTopText = std::to_string(static_cast<int>(unitsTop));
 
-    // Left: the two time charts, one above the other; right: troop types.
-    const float pad = 14, left = area.x + 58, chartW = area.w * 0.56f - 58;
-    const float chartH = (area.h - 3 * 34) / 2;
-    Chart castles(gui, {left, area.y + 34, chartW, chartH});
-    castles.frame("Castle strength (%)", "100", seconds);
-    castles.line(ec, 100, kEnemy);
-    castles.line(pc, 100, kPlayer);
-    Chart units(gui, {left, area.y + 34 * 2 + chartH + 12, chartW, chartH - 12});
-    units.frame("Units alive", std::to_string(static_cast<int>(unitsTop)), seconds);
-    units.line(eu, unitsTop, kEnemy);
-    units.line(pu, unitsTop, kPlayer);
-    // The key, right of the first chart's title.
-    gui.box({left + chartW - 150, area.y + 16, 12, 12}, "", fill(kPlayer));
-    gui.box({left + chartW - 134, area.y + 12, 50, 18}, "You", label(kText, 14));
-    gui.box({left + chartW - 72, area.y + 16, 12, 12}, "", fill(kEnemy));
-    gui.box({left + chartW - 56, area.y + 12, 60, 18}, "Enemy", label(kText, 14));
-
-    // Kills and losses per troop type, as pairs of bars.
+    // The troop types' column on the right, as wide as its words need.
     const auto& types = series->troopTypes();
-    const float bx = area.x + area.w * 0.6f, bw = area.w * 0.4f - pad;
-    gui.box({bx, area.y + 12, bw, 20}, "Your kills and losses", label(kText, 15));
-    gui.box({bx + 4, area.y + 40, 12, 12}, "", fill(kKills));
-    gui.box({bx + 20, area.y + 36, 60, 18}, "kills", label(kText, 14));
-    gui.box({bx + 84, area.y + 40, 12, 12}, "", fill(kLosses));
-    gui.box({bx + 100, area.y + 36, 60, 18}, "losses", label(kText, 14));
+    std::vector<std::string> names;
+    float nameW = 0;
     int most = 1;
-    for (const auto& t : types) most = std::max({most, t.kills, t.losses});
-    const float nameW = 118, barW = bw - nameW - 34;
-    const float rowH = std::min(46.0f, (area.h - 70) / std::max<float>(1, static_cast<float>(types.size())));
-    float y = area.y + 64;
     for (const auto& t : types) {
-        // "Knight soldier", "Versus soldier": the side's word is left out.
-        const size_t space = t.name.find(' ');
-        std::string name = space == std::string::npos ? t.name : t.name.substr(space + 1);
-        gui.box({bx, y + rowH * 0.5f - 10, nameW, 20}, name, label(kText, 14));
-        const float h = std::max(6.0f, rowH * 0.5f - 4);
-        const float kw = barW * static_cast<float>(t.kills) / static_cast<float>(most);
-        const float lw = barW * static_cast<float>(t.losses) / static_cast<float>(most);
-        gui.box({bx + nameW, y + 2, std::max(1.0f, kw), h}, "", fill(kKills));
-        gui.box({bx + nameW + std::max(1.0f, kw) + 4, y + h * 0.5f - 8, 30, 16}, std::to_string(t.kills), label(kText, 13));
-        gui.box({bx + nameW, y + h + 4, std::max(1.0f, lw), h}, "", fill(kLosses));
-        gui.box({bx + nameW + std::max(1.0f, lw) + 4, y + h * 1.5f - 4, 30, 16}, std::to_string(t.losses),
-                label(kText, 13));
+        names.push_back(troopLabel(t.name));
+        nameW = std::max(nameW, Painter::width(names.back(), z.label));
+        most = std::max({most, t.kills, t.losses});
+    }
+    const float numberW = Painter::width(std::to_string(most), z.label);
+    const float barsKeyW = keyWidth("kills", "losses", z.label);
+    const float inner = area.w - 2 * z.pad;
+    const float bw = std::min(inner * 0.5f, std::max({inner * 0.36f, nameW + 2 * numberW, barsKeyW}));
+    const float gap = 2 * z.pad;  // between the charts and the troop types
+    const float lw = inner - bw - gap;
+    const float x0 = area.x + z.pad, y0 = area.y + z.pad, bottom = area.y + area.h - z.pad;
+
+    // Left: the two time charts, one above the other, with the key of the
+    // sides beside the first title or, where that does not fit, above it.
+    const float axisW = std::max(Painter::width("100", z.label), Painter::width(unitsTopText, z.label));
+    const float plotW = lw - axisW;
+    std::string castleTitle = "Castle strength (%)";
+    const float sidesKeyW = keyWidth("You", "Enemy", z.label);
+    bool keyRow = false;
+    if (Painter::width(castleTitle, z.title) + sidesKeyW > plotW) castleTitle = "Castles (%)";
+    if (Painter::width(castleTitle, z.title) + sidesKeyW > plotW) keyRow = true;
+    float top = y0;
+    if (keyRow) {
+        keyPair(p, x0 + lw, top + z.labelRow() / 2, "You", playerColor, "Enemy", enemyColor, z.label);
+        top += z.labelRow();
+    } else {
+        keyPair(p, x0 + lw, top + z.titleRow() / 2, "You", playerColor, "Enemy", enemyColor, z.label);
+    }
+    const float chartH = (bottom - top - z.pad) / 2;
+    const Rect castles = chartFrame(p, z, {x0, top, lw, chartH}, axisW, castleTitle, "100", seconds);
+    plotLine(p, castles, ec, 100, enemyColor, z.line);
+    plotLine(p, castles, pc, 100, playerColor, z.line);
+    const Rect units = chartFrame(p, z, {x0, top + chartH + z.pad, lw, chartH}, axisW, "Units alive", unitsTopText, seconds);
+    plotLine(p, units, eu, unitsTop, enemyColor, z.line);
+    plotLine(p, units, pu, unitsTop, playerColor, z.line);
+
+    // Right: kills and losses per troop type, as a pair of bars each where
+    // there is room, else as the two numbers.
+    const float bx = x0 + lw + gap;
+    std::string barsTitle = "Your kills and losses";
+    if (Painter::width(barsTitle, z.title) > bw) barsTitle = "Kills, losses";
+    p.text(bx, y0 + z.titleRow() / 2, barsTitle, z.title, kText);
+    float y = y0 + z.titleRow();
+    keyPair(p, bx + keyWidth("kills", "losses", z.label), y + z.labelRow() / 2, "kills", kKills, "losses", kLosses,
+            z.label);
+    y += z.labelRow() + z.pad / 2;
+    if (types.empty()) {
+        p.text(bx, y + z.labelRow() / 2, "No troops", z.label, kAxis);
+        return;
+    }
+    const float oneLine = z.labelRow(), twoLines = 2 * z.labelRow();
+    const float rowH = std::min(twoLines + z.pad, (bottom - y) / static_cast<float>(types.size()));
+    const float barRoom = bw - nameW - numberW - 2;
+    const bool bars = rowH >= twoLines && barRoom >= 24;
+    for (size_t i = 0; i < types.size(); ++i) {
+        // Rows that do not fit are left out rather than drawn over each other.
+        if (y + std::max(rowH, oneLine) > bottom + 1) break;
+        const auto& t = types[i];
+        const float mid = y + rowH / 2;
+        p.text(bx, mid, names[i], z.label, kText);
+        if (bars) {
+            const float h = std::max(3.0f, std::min(oneLine - 6, rowH / 2 - 4));
+            // None is no bar, only the number.
+            const float kw = barRoom * static_cast<float>(t.kills) / static_cast<float>(most);
+            const float lw2 = barRoom * static_cast<float>(t.losses) / static_cast<float>(most);
+            const float ky = mid - oneLine / 2, ly = mid + oneLine / 2;
+            if (t.kills > 0) p.fill({bx + nameW, ky - h / 2, std::max(2.0f, kw), h}, kKills);
+            p.text(bx + nameW + kw + 2, ky, std::to_string(t.kills), z.label, kText);
+            if (t.losses > 0) p.fill({bx + nameW, ly - h / 2, std::max(2.0f, lw2), h}, kLosses);
+            p.text(bx + nameW + lw2 + 2, ly, std::to_string(t.losses), z.label, kText);
+        } else {
+            p.text(bx + bw, mid, std::to_string(t.losses), z.label, kLosses, 1);
+            p.text(bx + bw - numberW, mid, std::to_string(t.kills), z.label, kKills, 1);
+        }
         y += rowH;
     }
-    if (types.empty()) gui.box({bx, area.y + 70, bw, 20}, "No troops were placed", label(kAxis, 14));
 }
 
 }  // namespace bf

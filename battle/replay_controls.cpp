@@ -38,7 +38,22 @@ void ReplayControls::operations(Operations& o) {
     o.opInt("speed", [this](int n) { speed(n); });
 }
 
-void ReplayControls::watch() { engine().replays().watchLast(); }
+namespace {
+
+// What "Watch replay" plays: the battle just recorded, or else the replay
+// this run last played (one opened from the command line can be watched
+// again from the panels it ends on).
+const Replay* watchable(const Replays& r) {
+    if (r.last()) return &*r.last();
+    return r.played().steps > 0 ? &r.played() : nullptr;
+}
+
+}  // namespace
+
+void ReplayControls::watch() {
+    Replays& r = engine().replays();
+    if (const Replay* p = watchable(r)) r.play(*p);
+}
 void ReplayControls::pause() { engine().replays().togglePause(); }
 void ReplayControls::speed(int times) { engine().replays().setSpeed(static_cast<float>(times)); }
 
@@ -46,7 +61,7 @@ void ReplayControls::update() {
     Replays& r = engine().replays();
     // Shown during a replay too, so that a checked replay ends on the same
     // panels as the battle it recorded.
-    for (ObjectRef& b : watchButtons) setActive(b, r.last().has_value() || r.playing());
+    for (ObjectRef& b : watchButtons) setActive(b, watchable(r) != nullptr);
     const bool watching = r.watching();
     setActive(bar, watching);
     if (!watching) return;

@@ -1,5 +1,6 @@
 #include "battle/win_chance_estimator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,8 @@ namespace bf {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-WinChanceEstimator::WinChanceEstimator(std::string binary, int runs) : binary_(std::move(binary)), runs_(runs) {
+WinChanceEstimator::WinChanceEstimator(std::string binary, int runs, int atOnce)
+    : binary_(std::move(binary)), runs_(runs), atOnce_(std::max(1, atOnce)) {
     std::string pattern = (fs::temp_directory_path() / "bannerfall-chance-XXXXXX").string();
     if (mkdtemp(pattern.data())) dir_ = pattern;
     else log::error("win chance: no directory for its battles");
@@ -86,42 +88,55 @@ bool WinChanceEstimator::start(const Deployment& d, uint64_t seed) {
     children_.resize(static_cast<size_t>(runs_));
     done_.assign(static_cast<size_t>(runs_), false);
     scores_.clear();
+    args_.clear();
+    started_ = 0;
     for (int k = 0; k < runs_; ++k) {
         const std::string base = dir_ + "/run" + std::to_string(k);
         std::ofstream(base + ".json") << inputScript(d, k, seed, 0.8f);
         std::error_code ec;
         fs::remove(base + "-report.json", ec);
-        std::string error;
         // Each battle keeps its own preferences: a simulated victory opens no level.
-        if (!children_[static_cast<size_t>(k)].start(
-                arguments(binary_, d.scene, seed + static_cast<uint64_t>(k), base + ".json", base + "-report.json",
-                          base + ".db"),
-                error)) {
-            log::once("win-chance-start", "win chance: {}", error);
-            cancel();
-            return false;
-        }
+        args_.push_back(arguments(binary_, d.scene, seed + static_cast<uint64_t>(k), base + ".json",
+                                  base + "-report.json", base + ".db"));
     }
     running_ = true;
+    if (!startMore()) {
+        cancel();
+        return false;
+    }
+    return true;
+}
+
+bool WinChanceEstimator::startMore() {
+    size_t going = 0;
+    for (size_t k = 0; k < started_; ++k) going += !done_[k];
+    while (started_ < args_.size() && going < static_cast<size_t>(atOnce_)) {
+        std::string error;
+        if (!children_[started_].start(args_[started_], error)) {
+            log::once("win-chance-start", "win chance: {}", error);
+            return false;
+        }
+        ++started_, ++going;
+    }
     return true;
 }
 
 bool WinChanceEstimator::poll() {
     if (!running_) return true;
-    bool all = true;
-    for (size_t k = 0; k < children_.size(); ++k) {
-        if (done_[k]) continue;
-        if (!children_[k].finished()) {
-            all = false;
-            continue;
-        }
+    for (size_t k = 0; k < started_; ++k) {
+        if (done_[k] || !children_[k].finished()) continue;
         done_[k] = true;
         std::ifstream in(dir_ + "/run" + std::to_string(k) + "-report.json");
         std::stringstream ss;
         ss << in.rdbuf();
         if (auto s = score(ss.str())) scores_.push_back(*s);
     }
-    if (!all) return false;
+    if (!startMore()) {
+        cancel();
+        chance_.reset();
+        return true;
+    }
+    if (std::find(done_.begin(), done_.end(), false) != done_.end()) return false;
     running_ = false;
     if (scores_.empty()) {
         chance_.reset();

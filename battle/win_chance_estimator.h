@@ -33,7 +33,8 @@ public:
     static constexpr double kStep = 1.0 / 30.0;
 
     // `binary`: the game to run; its files go to a directory of its own.
-    explicit WinChanceEstimator(std::string binary, int runs = kRuns);
+    // At most `atOnce` of the battles run at a time (all of them by default).
+    explicit WinChanceEstimator(std::string binary, int runs = kRuns, int atOnce = kRuns);
     ~WinChanceEstimator();
     WinChanceEstimator(const WinChanceEstimator&) = delete;
     WinChanceEstimator& operator=(const WinChanceEstimator&) = delete;
@@ -58,8 +59,13 @@ public:
                                               const std::string& prefs, double step = kStep);
 
 private:
+    bool startMore();
+
     std::string binary_;
     int runs_;
+    int atOnce_;
+    std::vector<std::vector<std::string>> args_;  // of each battle
+    size_t started_ = 0;
     std::string dir_;
     std::vector<ChildProcess> children_;
     std::vector<bool> done_;

@@ -124,30 +124,32 @@ def warning(name, caption, y):
 
 
 def result_panel():
-    # Each player's result in their own half: the lines at the top, the
-    # battle's graphs from that player's side in the middle, the buttons and
-    # "Watch replay" along the bottom.
+    # Each player's result in their own half, hung under the top bar and the
+    # gear so that both stay in view: the title and the lines at the top,
+    # the battle's graphs from that player's side in the middle, the buttons
+    # and "Watch replay" along the bottom.
     line = lambda name, caption, y: [
-        obj(f"{name} caption", rect([0, 1], [0.5, 1], [0, y], [0, 26], raycast=False),
-            text(caption, 17, align="right")),
-        obj(name, rect([0.5, 1], [1, 1], [16, y], [-16, 26], pivot=[0, 0.5], raycast=False),
-            text("", 18, GOLD, align="left", bold=True)),
+        obj(f"{name} caption", rect([0, 1], [0.5, 1], [-8, y], [0, 24], pivot=[0.5, 1], raycast=False),
+            text(caption, 16, align="right")),
+        obj(name, rect([0.5, 1], [1, 1], [8, y], [-16, 24], pivot=[0, 1], raycast=False),
+            text("", 17, GOLD, align="left", bold=True)),
     ]
-    return obj("Battle result", rect([0.5, 0.5], [0.5, 0.5], [0, 0], [610, 600]), image([0, 0.45, 0.55, 0.95]),
-               {"type": "CanvasGroup", "alpha": 0},
-               children=[obj("result title", rect([0, 1], [1, 1], [0, -38], [0, 56]),
-                             text("", 40, (1, 1, 1, 1), bold=True))]
-               + line("duration", "Battle time", -86) + line("killed enemies", "Enemies killed", -114)
-               + line("killed allies", "Own units lost", -142)
-               + [obj("Battle graphs", rect([0, 0], [1, 1], [0, -40], [-24, -240], raycast=False),
-                      image([0, 0, 0, 0.35]), {"type": "BattleGraphs", "source": PLAYER}),
-                  button("Play again", "Play again", [0.5, 0], [0.5, 0], [-200, 36], [170, 46],
-                         [binding(PLAYER, "GameManagerMultiplayer", "backToMenu")], font=18),
-                  button("Main menu", "Main menu", [0.5, 0], [0.5, 0], [-15, 36], [170, 46],
-                         [binding(PLAYER, "GameManagerMultiplayer", "mainMenu")], font=18),
-                  button("Watch replay", "Watch replay", [0.5, 0], [0.5, 0], [180, 36], [170, 46],
-                         [binding("HUD", "ReplayControls", "watch")], color=[0.55, 0.75, 0.95, 1], font=18,
-                         active=False)])
+    bottom_button = lambda name, caption, x, bindings, **k: button(name, caption, [0.5, 0], [0.5, 0], [x, 12], [180, 44],
+                                                                    bindings, font=18, pivot=[0.5, 0], **k)
+    return obj("Battle result", rect([0.5, 1], [0.5, 1], [0, -108], [610, 604], pivot=[0.5, 1]),
+               image([0, 0.45, 0.55, 0.95]), {"type": "CanvasGroup", "alpha": 0},
+               children=[obj("result title", rect([0, 1], [1, 1], [0, -6], [0, 52], pivot=[0.5, 1]),
+                             text("", 38, (1, 1, 1, 1), bold=True))]
+               + line("duration", "Battle time", -62) + line("killed enemies", "Enemies killed", -86)
+               + line("killed allies", "Own units lost", -110)
+               # Dark enough under the lines for both the victory and the defeat colour.
+               + [obj("Battle graphs", rect([0, 0], [1, 1], [0, -40], [-24, -204], raycast=False),
+                      image([0.02, 0.03, 0.05, 0.8]), {"type": "BattleGraphs", "source": PLAYER}),
+                  bottom_button("Play again", "Play again", -195,
+                                [binding(PLAYER, "GameManagerMultiplayer", "backToMenu")]),
+                  bottom_button("Main menu", "Main menu", 0, [binding(PLAYER, "GameManagerMultiplayer", "mainMenu")]),
+                  bottom_button("Watch replay", "Watch replay", 195, [binding("HUD", "ReplayControls", "watch")],
+                                color=[0.55, 0.75, 0.95, 1], active=False)])
 
 
 def touch_panel():
@@ -196,7 +198,8 @@ def hud():
                           text("Gold", 15, (1, 1, 1, 1), align="right")),
                       obj("Gold text", rect([0.5, 0], [1, 1], [0, 0], [0, 0], raycast=False),
                           text("0", 20, (1, 1, 1, 1), align="left", bold=True))]),
-        obj("Kills list", rect([1, 1], [1, 1], [-8, -64], [210, 110], pivot=[1, 1], raycast=False)),
+        # Below the replay bar, which crosses the divider under the top bar.
+        obj("Kills list", rect([1, 1], [1, 1], [-8, -154], [210, 110], pivot=[1, 1], raycast=False)),
         troop_bar,
         obj("Character selection button", rect([0, 0], [0, 0], [20, 94], [130, 36], pivot=[0, 0]), image([1, 1, 1, 1]),
             {"type": "Button"}, children=[label("Select units", 14, (0.1, 0.1, 0.12, 1), bold=True)]),

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
         const Level& l = levels[static_cast<size_t>(i) % levels.size()];
         Deployment d = randomDeployment(l, rng);
         const uint64_t seed = firstSeed * 1000 + static_cast<uint64_t>(i) * 37;
-        WinChanceEstimator estimate(binary);
+        // Seven of its battles at a time, and the real one beside them: eight processes at most.
+        WinChanceEstimator estimate(binary, WinChanceEstimator::kRuns, 7);
         // The real battle, alongside: the game's step, an unused seed, the troops where placed.
         const std::string input = dir + "/actual.json", report = dir + "/actual-report.json";
         std::ofstream(input) << WinChanceEstimator::inputScript(d, 0, seed, 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_graphs.h"
 #include "battle/castle.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -30,6 +31,9 @@ constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
 constexpr Color kDefeat{0.9f, 0.2f, 0.2f, 0.95f};
 constexpr Color kVictory{0, 0.7f, 0.8f, 0.95f};
+// The graphs' lines, in the sides' colours, light enough for the dark graph area.
+constexpr Color kRedLine{1, 0.38f, 0.3f, 1};
+constexpr Color kBlueLine{0.35f, 0.6f, 1, 1};
 
 std::vector<GameManagerMultiplayer*>& roster() {
     static std::vector<GameManagerMultiplayer*> all;
@@ -213,6 +217,12 @@ void GameManagerMultiplayer::endBattle(float player1Castle, float player2Castle,
         if (image) image->color = kVictory;
         setText(battleResultTitle, "VICTORY");
     }
+    // The graphs draw this player's side in its own colour.
+    if (GameObject* o = versus::hudObject(gameObject(), "Battle graphs"))
+        if (auto* graphs = o->get<BattleGraphs>()) {
+            graphs->playerColor = host ? kRedLine : kBlueLine;
+            graphs->enemyColor = host ? kBlueLine : kRedLine;
+        }
     setText(battleResultKilledEnemies, std::to_string(host ? player1kills : player2kills));
     setText(battleResultKilledAllies, std::to_string(host ? player2kills : player1kills));
     char buf[32];

@@ -30,7 +30,9 @@ namespace bf {
 namespace {
 
 // The default font at whole multiples of its design size stays crisp.
-constexpr float kFontSizes[] = {13, 26, 39, 52};
+// Below it, the texts of a small window are drawn from atlases of their
+// own size: the 13 pixel one shrunk to half blurs into grey.
+constexpr float kFontSizes[] = {8, 10, 13, 26, 39, 52};
 
 ImU32 col(Color c, float alphaScale = 1) {
     auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };

@@ -89,6 +89,23 @@ TEST(WinChance, TheScriptPlacesEachTroopAndPressesPlay) {
     EXPECT_NEAR(moved["events"][2]["x"].get<double>(), 1.0, 1.0);
 }
 
+// The calibration tool holds the estimate to a few battles at a time: the
+// later ones must still be started, and the chance must be the same.
+TEST(WinChance, BattlesRunInTurnsGiveTheSameChanceAsAllAtOnce) {
+    Deployment d{3, {{0, {-6, 0, -24}}, {0, {-3, 0, -24}}, {0, {0, 0, -24}}}};
+    auto estimate = [&](int atOnce) -> std::optional<float> {
+        WinChanceEstimator e(BF_BINARY, 3, atOnce);
+        if (!e.start(d, 11)) return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!e.poll() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return e.running() ? std::nullopt : e.chance();
+    };
+    const std::optional<float> together = estimate(3), oneByOne = estimate(1);
+    ASSERT_TRUE(together.has_value());
+    EXPECT_EQ(oneByOne, together);
+}
+
 TEST(WinChance, EachBattleIsScoredByItsReport) {
     auto report = [](bool victory, bool gameOver, double ours, double theirs) {
         return nlohmann::json{{"values", {{"Manager.victory", victory}, {"Manager.gameOver", gameOver}}},

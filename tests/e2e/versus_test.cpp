@@ -50,6 +50,17 @@ json readJson(const std::string& path) {
     return json::parse(ss.str(), nullptr, false);
 }
 
+// The report's state trace cut where it starts again at second 0: one
+// entry per time the battle was played.
+std::vector<std::map<long, std::string>> stateRuns(const json& r) {
+    std::vector<std::map<long, std::string>> runs;
+    for (const auto& t : r["state_hashes"]) {
+        if (t["second"] == 0) runs.emplace_back();
+        if (!runs.empty()) runs.back()[t["second"].get<long>()] = t["hash"];
+    }
+    return runs;
+}
+
 void expectPlayer1Won(const json& r) {
     ASSERT_TRUE(r.contains("players")) << r.dump();
     ASSERT_EQ(r["players"].size(), 2u);
@@ -95,7 +106,7 @@ TEST(VersusBattle, HeadlessScriptedBattleEndsWithEachSidesResult) {
 TEST(VersusBattle, ResultPanelsHaveEachSidesSeriesAndWatchReplayPlaysTheBattleAgain) {
     const std::string dir = test::World::tempDir();
     json script = json::parse(deployments());
-    script["events"].push_back({{"at", 80.0}, {"type", "click_ui"}, {"name", "Watch replay"}});
+    script["events"].push_back({{"at", 80.0}, {"type", "click_ui"}, {"name", "Watch replay"}, {"camera", 1}});
     std::ofstream(dir + "/versus-watch.json") << script.dump();
     ASSERT_EQ(run("--headless --scene 1 --seconds 170 --input " + dir + "/versus-watch.json --report " + dir +
                   "/versus-watch-report.json --prefs " + dir + "/versus-watch.db --log " + dir + "/versus-watch.log"),
@@ -104,6 +115,8 @@ TEST(VersusBattle, ResultPanelsHaveEachSidesSeriesAndWatchReplayPlaysTheBattleAg
     ASSERT_FALSE(r.is_discarded());
     expectPlayer1Won(r);
     EXPECT_NE(std::find(r["shown"].begin(), r["shown"].end(), "Battle graphs"), r["shown"].end());
+    // The click went to player 1's own button, found under its camera: no warning about the name.
+    for (const auto& l : r["log"]) EXPECT_EQ(l.get<std::string>().find("named 'Watch replay'"), std::string::npos) << l;
 
     ASSERT_EQ(r["series_by_player"].size(), 2u) << r.dump();
     const json &own = r["series_by_player"][0], &other = r["series_by_player"][1];
@@ -127,15 +140,42 @@ TEST(VersusBattle, ResultPanelsHaveEachSidesSeriesAndWatchReplayPlaysTheBattleAg
     EXPECT_EQ(soldiers(other)["kills"], r["players"][0]["player2kills"]);
 
     // The trace starts again at second 0 and passes through the same states.
-    std::vector<std::map<long, std::string>> runs;
-    for (const auto& t : r["state_hashes"]) {
-        if (t["second"] == 0) runs.emplace_back();
-        if (!runs.empty()) runs.back()[t["second"].get<long>()] = t["hash"];
-    }
+    auto runs = stateRuns(r);
     ASSERT_EQ(runs.size(), 2u) << r["state_hashes"].dump();
     ASSERT_GT(runs[1].size(), 70u) << "the replay did not play to the result";
     for (const auto& [second, hash] : runs[1]) EXPECT_EQ(runs[0][second], hash) << second;
     for (const auto& l : r["log"]) EXPECT_EQ(l.get<std::string>().find("differs from the recording"), std::string::npos);
+}
+
+// Player 2's "Watch replay" pressed where it is drawn, in the right half:
+// the pointer goes through the event system like a player's, and the
+// battle plays again. Both halves' buttons share the name; nothing looks
+// one up by name here, and nothing warns about the pair.
+TEST(VersusBattle, PlayerTwosWatchReplayClickedInTheRightHalfPlaysTheBattleAgain) {
+    const std::string dir = test::World::tempDir();
+    json script = json::parse(deployments());
+    // The result panel hangs 108 below the top of the half and is 604 high;
+    // the button's middle is 195 right of the half's middle, 42 above the
+    // bottom of the 1280 x 720 screen.
+    for (json e : {json{{"at", 80.0}, {"type", "pointer"}, {"x", 960 + 195}, {"y", 42}},
+                   json{{"at", 80.1}, {"type", "press"}, {"button", "primary"}},
+                   json{{"at", 80.2}, {"type", "release"}, {"button", "primary"}}})
+        script["events"].push_back(e);
+    std::ofstream(dir + "/versus-p2-watch.json") << script.dump();
+    const std::string report = dir + "/versus-p2-watch-report.json", log = dir + "/versus-p2-watch.log";
+    ASSERT_EQ(run("--headless --scene 1 --seconds 95 --input " + dir + "/versus-p2-watch.json --report " + report +
+                  " --prefs " + dir + "/versus-p2-watch.db --log " + log),
+              0);
+    const json r = readJson(report);
+    ASSERT_FALSE(r.is_discarded());
+    auto runs = stateRuns(r);
+    ASSERT_EQ(runs.size(), 2u) << "the click did not start the replay: " << r["state_hashes"].dump();
+    ASSERT_GT(runs[1].size(), 10u);
+    for (const auto& [second, hash] : runs[1]) EXPECT_EQ(runs[0][second], hash) << second;
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().find("named 'Watch replay'"), std::string::npos) << text.str();
 }
 
 // The window: both halves drawn, each with its own view and HUD, while the
