@@ -79,7 +79,17 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.35, 1.3, 0.5, 0.9, 0.9, 0.75, 0.9, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.7, 1.6, 1.6, 0.5, 1.4, 1.2, 0.95, 1.3, 0.5, 0.45, 0.5]
+
+# Per level, a factor on the enemy's castle strength, set from scripts/balance
+# so that the best army's battle lasts about duration(n): fields that are quick
+# to cross or to break get stronger castles.
+STRENGTH = [1.0] * 9 + [1.05, 1.0, 1.55, 0.9, 0.9, 1.0, 1.5, 1.3, 1.6, 1.6, 2.5]
+
+
+def duration(n):
+    """The battle a level is tuned for, in seconds: 40 on level 1, about four minutes on level 20."""
+    return 40 + 10 * (n - 1)
 
 
 class Layout:
@@ -219,14 +229,18 @@ class Level:
         # the waves come further apart, so that they keep coming through them.
         self.start_gold = 800 + 40 * (n - 1)
         self.home_lives = 2000 + 150 * (n - 1)  # longer battles: the player's castle must last them
-        strength = 1700 + 1000 * (n - 1)  # all the enemy's castles and gates together
+        strength = (1700 + 1000 * (n - 1)) * STRENGTH[n - 1]  # all the enemy's castles and gates together
         gates, keeps = len(self.layout.gates), len(self.layout.keeps)
         self.gate_lives = round(0.25 * strength / gates / 10) * 10 if gates else 0
         self.castle_lives = round((strength - gates * self.gate_lives) / keeps / 10) * 10
         self.enemies = waves
         worth = self.start_gold * (0.5 + 0.05 * (n - 1)) * PRESSURE[n - 1]
         self.ene_count = max(3, round(worth / (sum(GROUP_WORTH[w] for w in waves) / len(waves))))
-        rhythm = 8 + 0.75 * (n - 1)  # seconds from one release to the next
+        # Seconds from one release to the next; from level 10 on, where the battles
+        # are long, the waves are spread so that they keep coming through them.
+        rhythm = 8 + 0.75 * (n - 1)
+        if n >= 10:
+            rhythm = max(rhythm, (duration(n) - 3) / self.ene_count)
         self.start_wait = 3
         self.wave_wait = int(rhythm) - 3
         self.spawn_wait = round(rhythm - self.wave_wait, 2)
@@ -621,7 +635,7 @@ def world():
               "override": {"Castle": {"lives": LEVEL.castle_lives}}} for i, k in enumerate(L.keeps)]
     return [
         obj("Main Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
-            {"type": "CamController"},
+            {"type": "CamController"}, {"type": "BattleCamera"},
             {"type": "AudioSource"},
             tag="MainCamera", position=cam_pos, rotation=cam_rot),
         obj("Minimap camera", {"type": "Camera", "orthographic": True, "orthographicSize": 62,
