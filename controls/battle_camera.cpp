@@ -16,6 +16,18 @@ void BattleCamera::fields(Fields& f) {
     f.field("smoothing", smoothing);
 }
 
+void BattleCamera::operations(Operations& o) {
+    o.op("startView", [this] { startView(); });
+}
+
+void BattleCamera::start() { startPosition_ = gameObject().position(); }
+
+void BattleCamera::startView() {
+    gameObject().setPosition(startPosition_);
+    following = false;
+    done_ = true;
+}
+
 void BattleCamera::lateUpdate() {
     GameObject& cam = gameObject();
     if (done_) return;

@@ -13,7 +13,13 @@ class BattleCamera : public Behaviour {
     BF_BEHAVIOUR(BattleCamera)
 public:
     void fields(Fields& f) override;
+    void operations(Operations& o) override;
+    void start() override;
     void lateUpdate() override;
+
+    // Back to where the level put the camera (both castles in view), and no
+    // more following: for placing troops by the castle during the battle.
+    void startView();
 
     float height = 40;     // height of the camera above the army once it has glided down
     float smoothing = 0.8; // seconds in which the camera covers most of the way to its aim
@@ -22,6 +28,7 @@ public:
 private:
     bool done_ = false;    // let go: the player took the camera
     Vec3 placed_;          // where this behaviour last put the camera
+    Vec3 startPosition_;
 };
 
 }  // namespace bf

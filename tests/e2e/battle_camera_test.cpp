@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "battle/manager.h"
+#include "controls/battle_camera.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -83,6 +84,18 @@ TEST(BattleCamera, LetsGoForGoodOnceThePlayerMovesIt) {
     l.cam->setPosition(mine);  // a pan by the keys or the touch panel
     l.w.step(60, kDt);
     EXPECT_EQ(l.cam->position(), mine);
+}
+
+TEST(BattleCamera, StartViewGoesBackToTheStartFramingAndStaysThere) {
+    Level1 l;
+    ASSERT_TRUE(l.ok);
+    const Vec3 start = l.cam->position();
+    l.play();
+    l.w.step(40, kDt);
+    ASSERT_NE(l.cam->position(), start);
+    l.cam->get<BattleCamera>()->startView();
+    l.w.step(60, kDt);
+    EXPECT_EQ(l.cam->position(), start);
 }
 
 }  // namespace
