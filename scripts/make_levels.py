@@ -46,7 +46,7 @@ CAMPAIGN = [
     ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
      "cover", ["Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
-     "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line"]),
+     "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy musket line"]),
     ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
      "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall"]),
     ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors.",
@@ -58,7 +58,8 @@ CAMPAIGN = [
     ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
      "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
-     "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders"]),
+     "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
+                    "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
     ("the final siege", "Two castles in a walled yard; every kind of\nwave sallies from its gates. Everything at once.",
@@ -79,12 +80,12 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.7, 1.6, 1.6, 0.5, 1.4, 1.2, 0.95, 1.3, 0.5, 0.45, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 2.0, 1.8, 2.4, 0.5, 1.85, 1.1, 1.0, 1.15, 0.5, 0.4, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0] * 9 + [1.05, 1.0, 1.55, 0.9, 0.9, 1.0, 1.5, 1.3, 1.6, 1.6, 2.5]
+STRENGTH = [1.0] * 9 + [1.15, 1.1, 1.8, 1.0, 0.9, 1.3, 1.6, 1.2, 1.9, 1.6, 2.7]
 
 
 def duration(n):
