@@ -8,37 +8,21 @@
 #include "battle/manager.h"
 #include "controls/battle_camera.h"
 #include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/input.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/scene_list.h"
-#include "tests/support/world.h"
+#include "tests/e2e/level_one.h"
 
 namespace bf {
 namespace {
 
-constexpr double kDt = 0.05;
+constexpr double kDt = test::LevelOne::kDt;
 
-struct Level1 {
+// Level 1 with three soldiers placed in front of the castle.
+struct Level1 : test::LevelOne {
     Level1() {
-        ok = w.engine().loadSceneNow(SceneList::kFirstLevel);
-        w.step(2, kDt);
-        if (GameObject* mission = w.scene().find("Mission")) mission->setActive(false);
-        w.step(1, kDt);
+        if (!ok) return;
         cam = w.scene().find("Main Camera");
         for (float x : {-4.0f, 0.0f, 4.0f}) clickField({x, 0, -26});
-    }
-    void clickField(Vec3 p) {
-        Input& in = w.engine().input();
-        Vec3 s = Camera::main(w.scene())->worldToScreenPoint(p);
-        in.setPointer({s.x, s.y});
-        in.setButton(PointerButton::Primary, true);
-        w.step(1, kDt);
-        in.beginFrame();
-        in.setButton(PointerButton::Primary, false);
-        w.step(1, kDt);
-        in.beginFrame();
     }
     Vec3 army() {
         Vec3 sum;
@@ -47,8 +31,6 @@ struct Level1 {
         return sum * (1.0f / knights.size());
     }
     void play() { w.scene().find("Manager")->get<Manager>()->Play(); }
-    test::World w;
-    bool ok = false;
     GameObject* cam = nullptr;
 };
 
