@@ -15,10 +15,22 @@ namespace bf {
 
 namespace ranged {
 
+void bowFields(Fields& f, TemplateRef& arrow, ObjectRef& arrowSpawner, ObjectRef& animationArrow) {
+    f.field("arrow", arrow);
+    f.field("arrowSpawner", arrowSpawner);
+    f.field("animationArrow", animationArrow);
+}
+
 float cycleMark(const Animator& a) { return std::fmod(a.normalizedTime(), 1.0f); }
 
 bool shotDue(const Animator& a, bool shooting) {
     return !shooting && a.getBool("Attacking") && cycleMark(a) >= kShotMark;
+}
+
+bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow) {
+    const float mark = cycleMark(a);
+    if (GameObject* hand = animationArrow.get()) hand->setActive(mark > kDrawMark && mark < kShotMark);
+    return shotDue(a, shooting);
 }
 
 Vec3 launchForce(float d, float h) { return {0, 12.0f * d + 45.0f * h, 55.0f * d}; }
@@ -79,20 +91,13 @@ ComponentRef<Animator> findAnimator(const Behaviour& troop) {
 
 }  // namespace ranged
 
-void archer::fields(Fields& f) {
-    f.field("arrow", arrow);
-    f.field("arrowSpawner", arrowSpawner);
-    f.field("animationArrow", animationArrow);
-}
+void archer::fields(Fields& f) { ranged::bowFields(f, arrow, arrowSpawner, animationArrow); }
 
 void archer::start() { animator = ranged::findAnimator(*this); }
 
 void archer::update() {
     Animator* a = animator.get();
-    if (!a) return;
-    if (ranged::shotDue(*a, shooting)) startSequence(shoot());
-    float mark = ranged::cycleMark(*a);
-    if (GameObject* hand = animationArrow.get()) hand->setActive(mark > ranged::kDrawMark && mark < ranged::kShotMark);
+    if (a && ranged::watchBow(*a, shooting, animationArrow)) startSequence(shoot());
 }
 
 void archer::lateUpdate() { ranged::lateLaunch(gameObject(), addArrowForce, newArrow, arrowSpawner, shootingForce); }

@@ -14,10 +14,16 @@ class Character;
 
 namespace ranged {
 
+// The editor fields of a bowman's shooting behaviour.
+void bowFields(Fields& f, TemplateRef& arrow, ObjectRef& arrowSpawner, ObjectRef& animationArrow);
 // The cycle mark: the fraction of the attack state's normalized time.
 float cycleMark(const Animator& a);
 // The shot trigger: "Attacking", mark at least 0.95, no shot running.
 bool shotDue(const Animator& a, bool shooting);
+// A bowman's per-frame watch of its attack animation: shows the arrow in
+// the hand between the draw and shot marks, whether attacking or not, and
+// says whether a shot is due.
+bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow);
 // The launch force in the troop's own axes (sideways, up, forward) for an
 // aim point d away and h above the troop.
 Vec3 launchForce(float d, float h);

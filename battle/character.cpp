@@ -32,8 +32,9 @@ namespace bf {
 
 namespace {
 
-constexpr const char* kAttacking = "Attacking";
-constexpr const char* kSpawning = "Spawning";
+// Made once: every striking unit sets them on every controller every frame.
+const std::string kAttacking = "Attacking";
+const std::string kSpawning = "Spawning";
 // A walk order counts as done this much beyond the agent's stopping distance.
 constexpr float kArrivalMargin = 1.0f;
 // Archers stop this far short of a clicked point.
@@ -227,8 +228,12 @@ void Character::planTargets(Scene& scene) {
     const std::string* gridTag = nullptr;
     // Grids are built and positions read here, on one thread: reading a
     // position may clean its parents' cached poses.
-    for (Behaviour* b : scene.behavioursOfType(kTypeName)) {
-        auto* c = static_cast<Character*>(b);
+    const std::vector<Behaviour*>& all = scene.behavioursOfType(kTypeName);
+    constexpr size_t kAhead = 8;  // units lie scattered in memory
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i + kAhead < all.size()) __builtin_prefetch(all[i + kAhead]);
+        if (i + kAhead / 2 < all.size()) __builtin_prefetch(&all[i + kAhead / 2]->gameObject());
+        auto* c = static_cast<Character*>(all[i]);
         if (!c->started() || !c->enabled() || !c->ready_ || !c->gameObject().activeInHierarchy()) continue;
         if (!gridTag || *gridTag != c->attackTag) {
             grid = &scene.tagGrid(c->attackTag);
@@ -376,12 +381,12 @@ bool Character::quarryInReach() const {
 
 Animator* Character::animatorAt(size_t i) const { return i < animators.size() ? animators[i].get() : nullptr; }
 
-void Character::setAllAnimators(const char* parameter, bool value) {
+void Character::setAllAnimators(const std::string& parameter, bool value) {
     for (auto& a : animators)
         if (Animator* an = a.get()) an->setBool(parameter, value);
 }
 
-bool Character::firstAnimatorBool(const char* parameter) const {
+bool Character::firstAnimatorBool(const std::string& parameter) const {
     Animator* a = animatorAt(0);
     return a && a->getBool(parameter);
 }

@@ -85,8 +85,8 @@ public:
 private:
     bool checkParts();
     Animator* animatorAt(size_t i) const;
-    void setAllAnimators(const char* parameter, bool value);
-    bool firstAnimatorBool(const char* parameter) const;
+    void setAllAnimators(const std::string& parameter, bool value);
+    bool firstAnimatorBool(const std::string& parameter) const;
     Slider* healthSlider() const;
     ParticleEffect* spawnParticles() const;
     bool quarryInReach() const;

@@ -1,11 +1,8 @@
 #include "battle/character_manager.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <string>
-#include <system_error>
 
+#include "battle/army_command.h"
 #include "battle/character.h"
 #include "battle/manager.h"
 #include "battle/unit_rules.h"
@@ -24,9 +21,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event_system.h"
-#include "platform/ui/gui.h"
 #include "platform/ui/image.h"
-#include "platform/ui/outline.h"
 #include "platform/ui/text.h"
 #include "shared/names.h"
 #include "shared/tags.h"
@@ -37,10 +32,6 @@ namespace {
 
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kCyan{0, 1, 1, 1};
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kUnaffordable{0.7f, 0.7f, 0.7f, 1};
-constexpr float kAimingHeight = 75;  // the aiming light shines down from here
-constexpr double kGoldWarningSeconds = 2;
 
 // A scene error: reported once; the step that needed it stops there.
 void missing(const std::string& what) { log::once("CharacterManager: " + what, "CharacterManager: {}", what); }
@@ -117,23 +108,15 @@ void CharacterManager::addCharacterButtons() {
     troopRotations_.assign(troops.size(), Quat::identity());
     GameObject* list = need(characterList, "Character buttons");
     if (!list) return;
-    // The handler finds the army command again, so a removed one is never called.
-    const ObjectRef self = gameObject().ref();
-    TroopButtons how;
-    how.button = button;
-    how.highlight = buttonHighlight;
-    how.outlineFirst = highlightSelectedButton;
-    how.stats = [](GameObject& copy, float& damage, float& lives) {
+    const auto stats = [](GameObject& copy, float& damage, float& lives) {
         auto* c = copy.getInChildren<Character>(true);
         if (c) damage = c->damage, lives = c->lives;
         return c != nullptr;
     };
-    how.select = [self](int unit) {
-        GameObject* owner = self.get();
-        if (auto* command = owner ? owner->get<CharacterManager>() : nullptr) command->selectUnit(unit);
-    };
-    how.missing = missing;
-    buildTroopButtons(scene(), troops, *list, how, troopRotations_);
+    buildTroopButtons(scene(), troops, *list,
+                      {.button = button, .highlight = buttonHighlight, .outlineFirst = highlightSelectedButton,
+                       .stats = stats, .unitBehaviour = "Character", .command = this, .missing = missing},
+                      troopRotations_);
 }
 
 void CharacterManager::selectUnit(int unit) {
@@ -149,16 +132,7 @@ void CharacterManager::update() {
     GameObject* bombObject = need(bombButton, "Bomb button");
     Button* bombClick = needIn<Button>(bombObject, "Bomb button", "Button");
     if (!barImage || !bombClick) return;
-    if (bombProgress >= 1) {
-        bombProgress = 1;
-        barImage->color = kCyan;
-        bombClick->interactable = true;
-    } else {
-        bombProgress += engine().time().deltaTime * bombLoadingSpeed;
-        barImage->color = kRed;
-        bombClick->interactable = false;
-    }
-    barImage->setFillAmount(bombProgress);
+    army::chargeBomb(bombProgress, engine().time().deltaTime, bombLoadingSpeed, *barImage, *bombClick);
 
     // 2. The gold.
     Text* goldLabel = needIn<Text>(need(goldText, "gold text"), "gold text", "Text");
@@ -198,26 +172,15 @@ void CharacterManager::update() {
     // 5. Aiming: the marker's light shines down on the spot under the pointer.
     if (hitSomething && isPlacingBomb && !overUi) {
         GameObject* marker = need(bombRange, "Bomb range");
-        Light* light = needIn<Light>(marker, "Bomb range", "Light");
-        if (!light) return;
-        marker->setPosition({hit.point.x, kAimingHeight, hit.point.z});
-        light->spotAngle = BombRange;
-        marker->setActive(true);
+        if (!needIn<Light>(marker, "Bomb range", "Light")) return;
+        army::aimBomb(*marker, hit.point, BombRange);
     }
 
     // 6-7. The selection drag.
-    if (pressed && selectionMode && !isPlacingBomb && (!mobilePresent(scene()) || !Mobile::selectionModeMove)) {
-        mouseDownPos = in.pointer();
-        visible = true;
-        isDown = true;
-    }
-    if (isDown) {
-        mouseLastPos = in.pointer();
-        if (in.buttonReleased(PointerButton::Primary)) {
-            visible = false;
-            isDown = false;
-        }
-    }
+    const bool dragBegins =
+        pressed && selectionMode && !isPlacingBomb && (!mobilePresent(scene()) || !Mobile::selectionModeMove);
+    army::followDrag(dragBegins, in.pointer(), in.buttonReleased(PointerButton::Primary), mouseDownPos, mouseLastPos,
+                     visible, isDown);
 
     // 8-10. Own units, the keys.
     knights.clear();
@@ -226,11 +189,7 @@ void CharacterManager::update() {
     if (in.keyPressed("space")) selectCharacters();
 
     // 11. Grey out what the gold cannot buy.
-    for (Troop& t : troops) {
-        Button* b = t.button.get();
-        Image* image = b ? b->gameObject().getInChildren<Image>(true) : nullptr;
-        if (image) image->color = t.troopCosts > gold ? kUnaffordable : kWhite;
-    }
+    greyOutUnaffordable(troops, gold);
 }
 
 bool CharacterManager::placeTroop(const RaycastHit& hit) {
@@ -311,29 +270,19 @@ void CharacterManager::selectCharacters() {
 }
 
 Sequence CharacterManager::GoldWarning() {
-    GameObject* warning = need(goldWarning, "gold warning");
-    if (!warning || warning->activeSelf()) co_return;  // a shown warning is not restarted
-    warning->setActive(true);
-    co_await wait(kGoldWarningSeconds);
-    if (GameObject* w = goldWarning.get()) w->setActive(false);
+    need(goldWarning, "gold warning");
+    return army::goldWarning(goldWarning);
 }
 
 void CharacterManager::onGUI() {
     if (!visible) return;
-    const float screenHeight = static_cast<float>(engine().screenHeight());
-    // GUI coordinates: origin at the top left.
-    const Rect rect = rules::dragRect(mouseDownPos, mouseLastPos, screenHeight);
-    engine().gui().box(rect, "", rectangleStyle);
     Camera* camera = Camera::main(scene());
-    if (!camera) return missing("no main camera");
-    // Left and top edges count, right and bottom do not; a unit outside keeps its flag.
-    for (const ObjectRef& k : knights) {
-        GameObject* o = k.get();
-        if (!o) continue;
-        if (!rules::inDragRect(rect, *camera, o->position(), screenHeight)) continue;
+    // A unit outside the rectangle keeps its flag.
+    for (GameObject* o : army::drawSelectionBox(engine(), camera, mouseDownPos, mouseLastPos, rectangleStyle, knights)) {
         if (auto* c = o->get<Character>()) c->selected = true;
         else missing("a \"Knight\" object has no Character");
     }
+    if (!camera) missing("no main camera");
 }
 
 }  // namespace bf

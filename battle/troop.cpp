@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "platform/engine/behaviour.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/loader.h"
 #include "platform/engine/log.h"
@@ -17,14 +18,16 @@ namespace bf {
 
 namespace {
 
-// Shortest decimal form that reads back as the same float: 100 as "100", 2.5 as "2.5".
-std::string shortest(float v) {
+constexpr Color kAffordable{1, 1, 1, 1};
+constexpr Color kUnaffordable{0.7f, 0.7f, 0.7f, 1};
+
+}  // namespace
+
+std::string shortestDecimal(float v) {
     char buf[48];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::to_string(v);
 }
-
-}  // namespace
 
 void Troop::fields(Fields& f) {
     f.field("deployableTroops", deployableTroops);
@@ -35,6 +38,8 @@ void Troop::fields(Fields& f) {
 void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& list, const TroopButtons& how,
                        std::vector<Quat>& rotations) {
     rotations.assign(troops.size(), Quat::identity());
+    const ObjectRef commandObject = how.command ? how.command->gameObject().ref() : ObjectRef{};
+    const std::string commandType = how.command ? how.command->typeName() : "";
     for (size_t i = 0; i < troops.size(); ++i) {
         Troop& troop = troops[i];
         GameObject* b = scene.spawnLocal(how.button, &list);
@@ -51,7 +56,7 @@ void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& lis
         // The name says which troop type the button chooses.
         b->setName(std::to_string(i));
         const ObjectRef pressedRef = b->ref();
-        clickable->addListener([pressedRef, select = how.select] {
+        clickable->addListener([pressedRef, commandObject, commandType] {
             GameObject* pressed = pressedRef.get();
             if (!pressed) return;
             const std::string& name = pressed->name();
@@ -61,7 +66,9 @@ void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& lis
                 log::error("troop button '{}' is not named by a troop number", name);
                 return;
             }
-            select(unit);
+            GameObject* owner = commandObject.get();
+            if (Behaviour* command = owner ? owner->get(commandType) : nullptr)
+                command->call("selectUnit", OpArg::ofInt(unit));
         });
 
         // The stats come from a copy of the template that never wakes or
@@ -75,8 +82,8 @@ void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& lis
                 rotations[i] = proto->localRotation();
                 float d = 0, l = 0;
                 if (how.stats(*proto, d, l)) {
-                    damage = shortest(d);
-                    lives = shortest(l);
+                    damage = shortestDecimal(d);
+                    lives = shortestDecimal(l);
                 } else {
                     how.missing("troop template '" + t->name() + "' has no " + how.unitBehaviour);
                 }
@@ -97,6 +104,14 @@ bool highlightPressedTroopButton(std::vector<Troop>& troops, GameObject* pressed
     Outline* outline = pressed ? pressed->getInChildren<Outline>(true) : nullptr;
     if (outline) outline->setEnabled(true);
     return outline != nullptr;
+}
+
+void greyOutUnaffordable(std::vector<Troop>& troops, double gold) {
+    for (Troop& t : troops) {
+        Button* b = t.button.get();
+        Image* image = b ? b->gameObject().getInChildren<Image>(true) : nullptr;
+        if (image) image->color = t.troopCosts > gold ? kUnaffordable : kAffordable;
+    }
 }
 
 }  // namespace bf

@@ -11,6 +11,7 @@
 
 namespace bf {
 
+class Behaviour;
 class Button;
 class GameObject;
 class Scene;
@@ -32,8 +33,10 @@ struct TroopButtons {
     // Reads damage and lives from a sleeping copy of a troop template;
     // false when the copy has no unit behaviour.
     std::function<bool(GameObject& copy, float& damage, float& lives)> stats;
-    const char* unitBehaviour = "Character";   // for messages
-    std::function<void(int troop)> select;     // a button was clicked
+    const char* unitBehaviour = "Character";  // for messages
+    // Its "selectUnit" takes each click; found again by its object and type
+    // at the click, so a removed army command is never called.
+    const Behaviour* command = nullptr;
     std::function<void(const std::string&)> missing;
 };
 
@@ -46,5 +49,13 @@ void buildTroopButtons(Scene& scene, std::vector<Troop>& troops, GameObject& lis
 
 // Outlines the pressed troop button alone; false when it has no outline.
 bool highlightPressedTroopButton(std::vector<Troop>& troops, GameObject* pressed);
+
+// The shortest decimal form that reads back as the same float: 100 as
+// "100", 2.5 as "2.5".
+std::string shortestDecimal(float v);
+
+// Greys out the buttons of the troops that cost more than `gold`; the
+// others are white.
+void greyOutUnaffordable(std::vector<Troop>& troops, double gold);
 
 }  // namespace bf

@@ -162,16 +162,34 @@ void BM_Battle(benchmark::State& state) {
     // Start-up and, for the fights, the first steps toward the foe.
     const int warmUp = phase == Phase::March ? 10 : 40;
     for (int i = 0; i < warmUp; ++i) engine->frame(1.0 / 60);
-    std::vector<double> ms, cpu;
+    std::vector<double> ms, cpu, beyondNav;
+    FrameTimings sum;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         const double c0 = threadCpuMs();
         engine->frame(1.0 / 60);
         cpu.push_back(threadCpuMs() - c0);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const FrameTimings& t = engine->frameTimings();
+        beyondNav.push_back(t.total - t.navigation);
+        for (auto [into, from] : {std::pair{&sum.starts, t.starts}, {&sum.prepasses, t.prepasses},
+                                  {&sum.updates, t.updates}, {&sum.sequences, t.sequences},
+                                  {&sum.navigation, t.navigation}, {&sum.physics, t.physics}, {&sum.late, t.late},
+                                  {&sum.gui, t.gui}, {&sum.removals, t.removals}})
+            *into += from;
     }
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());
+    std::sort(beyondNav.begin(), beyondNav.end());
+    // Where the time goes: each pass's mean (physics steps at 50 Hz, so
+    // not in every frame), and the median frame without the crowd's pass.
+    const double frames = static_cast<double>(ms.size());
+    state.counters["nav_mean_ms"] = sum.navigation / frames;
+    state.counters["physics_mean_ms"] = sum.physics / frames;
+    state.counters["updates_mean_ms"] = sum.updates / frames;
+    state.counters["prepass_mean_ms"] = sum.prepasses / frames;
+    state.counters["other_mean_ms"] = (sum.starts + sum.sequences + sum.late + sum.gui + sum.removals) / frames;
+    state.counters["beyond_nav_median_ms"] = beyondNav[beyondNav.size() / 2];
     Scene& s = engine->scene();
     const double units = static_cast<double>(s.countWithTag("Knight") + s.countWithTag("Enemy"));
     int inReach = 0, striking = 0;

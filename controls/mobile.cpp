@@ -3,6 +3,7 @@
 #include "battle/character_manager.h"
 #include "battle/manager.h"
 #include "controls/cam_controller.h"
+#include "controls/touch_panel.h"
 #include "frontend/settings.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -17,8 +18,7 @@ namespace bf {
 namespace {
 
 // The camera keeps between these heights while panned up or down.
-constexpr float kHighest = 40;
-constexpr float kLowest = 19;
+constexpr touch::HeightBand kHeights{19, 40};
 
 bool shown(const ObjectRef& r) {
     GameObject* o = r.get();
@@ -31,17 +31,9 @@ void missing(const std::string& what) {
 
 }  // namespace
 
-void Mobile::fields(Fields& f) {
-    f.field("moveUnits", moveUnits);
-    f.field("selectUnits", selectUnits);
-}
+void Mobile::fields(Fields& f) { touch::panelFields(f, *this); }
 
-void Mobile::operations(Operations& ops) {
-    ops.opString("moveCameraButtonDown", [this](const std::string& d) { moveCameraButtonDown(d); });
-    ops.opString("moveCameraButtonUp", [this](const std::string& d) { moveCameraButtonUp(d); });
-    ops.op("toggleDeployMode", [this] { toggleDeployMode(); });
-    ops.op("switchSelectionMode", [this] { switchSelectionMode(); });
-}
+void Mobile::operations(Operations& ops) { touch::panelOperations(ops, *this); }
 
 void Mobile::start() {
     // Both must be shown when the scene starts: searches see only active objects.
@@ -54,22 +46,8 @@ void Mobile::update() {
     if (camEnabled) {
         Camera* camera = Camera::main(scene());
         if (!camera) return missing("no main camera to move");
-        GameObject& cam = camera->gameObject();
         const float step = CamController::movespeed * engine().time().deltaTime;
-        if (moveLeft) cam.translate({-step, 0, 0});
-        if (moveRight) cam.translate({step, 0, 0});
-        // The limits act before the move, so the camera may end one step past
-        // them and is pulled back by the next step the same way.
-        if (moveUp) {
-            Vec3 p = cam.position();
-            if (p.y > kHighest) cam.setPosition({p.x, kHighest, p.z});
-            cam.translate({0, step, 0});
-        }
-        if (moveDown) {
-            Vec3 p = cam.position();
-            if (p.y < kLowest) cam.setPosition({p.x, kLowest, p.z});
-            cam.translate({0, -step, 0});
-        }
+        touch::pan(camera->gameObject(), step, moveLeft, moveRight, moveUp, moveDown, &kHeights);
     }
 
     GameObject* group = buttons.get();
@@ -82,20 +60,12 @@ void Mobile::update() {
     modeButton->setActive(CharacterManager::selectionMode);
 }
 
-bool* Mobile::directionFlag(const std::string& direction) {
-    if (direction == "right") return &moveRight;
-    if (direction == "left") return &moveLeft;
-    if (direction == "up") return &moveUp;
-    if (direction == "down") return &moveDown;
-    return nullptr;
-}
-
 void Mobile::moveCameraButtonDown(const std::string& direction) {
-    if (bool* flag = directionFlag(direction)) *flag = true;
+    if (bool* flag = touch::directionFlag(direction, moveRight, moveLeft, moveUp, moveDown)) *flag = true;
 }
 
 void Mobile::moveCameraButtonUp(const std::string& direction) {
-    if (bool* flag = directionFlag(direction)) *flag = false;
+    if (bool* flag = touch::directionFlag(direction, moveRight, moveLeft, moveUp, moveDown)) *flag = false;
 }
 
 void Mobile::toggleDeployMode() {
@@ -122,10 +92,8 @@ void Mobile::toggleDeployMode() {
 
 void Mobile::switchSelectionMode() {
     selectionModeMove = !selectionModeMove;
-    GameObject* modeButton = switchSelectionModeButton.get();
-    Image* image = modeButton ? modeButton->get<Image>() : nullptr;
-    if (!image) return missing("the move-mode button has no Image");
-    image->sprite = selectionModeMove ? moveUnits : selectUnits;
+    if (!touch::showMoveMode(switchSelectionModeButton.get(), selectionModeMove, moveUnits, selectUnits))
+        missing("the move-mode button has no Image");
 }
 
 }  // namespace bf

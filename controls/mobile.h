@@ -34,9 +34,6 @@ public:
     ObjectRef switchSelectionModeButton;  // "Switch selection mode button", found at start
     SpriteRef moveUnits;                  // move-mode button image while move mode is on
     SpriteRef selectUnits;                // ... and while it is off
-
-private:
-    bool* directionFlag(const std::string& direction);
 };
 
 }  // namespace bf

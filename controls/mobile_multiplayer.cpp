@@ -1,6 +1,7 @@
 #include "controls/mobile_multiplayer.h"
 
 #include "controls/cam_controller.h"
+#include "controls/touch_panel.h"
 #include "frontend/settings.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
@@ -25,17 +26,9 @@ bool shown(const ObjectRef& r) {
 
 }  // namespace
 
-void MobileMultiplayer::fields(Fields& f) {
-    f.field("moveUnits", moveUnits);
-    f.field("selectUnits", selectUnits);
-}
+void MobileMultiplayer::fields(Fields& f) { touch::panelFields(f, *this); }
 
-void MobileMultiplayer::operations(Operations& ops) {
-    ops.opString("moveCameraButtonDown", [this](const std::string& d) { moveCameraButtonDown(d); });
-    ops.opString("moveCameraButtonUp", [this](const std::string& d) { moveCameraButtonUp(d); });
-    ops.op("toggleDeployMode", [this] { toggleDeployMode(); });
-    ops.op("switchSelectionMode", [this] { switchSelectionMode(); });
-}
+void MobileMultiplayer::operations(Operations& ops) { touch::panelOperations(ops, *this); }
 
 CharacterManagerMultiplayer* MobileMultiplayer::command() const {
     return versus::playerOf(gameObject()).get<CharacterManagerMultiplayer>();
@@ -55,13 +48,10 @@ void MobileMultiplayer::update() {
         return;
     }
     if (camEnabled) {
+        // No height limits here: each player pans its own camera freely.
         if (Camera* camera = versus::playerCamera(versus::playerOf(gameObject()))) {
-            GameObject& cam = camera->gameObject();
             const float step = CamController::movespeed * engine().time().deltaTime;
-            if (moveLeft) cam.translate({-step, 0, 0});
-            if (moveRight) cam.translate({step, 0, 0});
-            if (moveUp) cam.translate({0, step, 0});
-            if (moveDown) cam.translate({0, -step, 0});
+            touch::pan(camera->gameObject(), step, moveLeft, moveRight, moveUp, moveDown);
         }
     }
     group->setActive(!GameManagerMultiplayer::battleEnded && !shown(Settings::settingsMenu));
@@ -71,20 +61,12 @@ void MobileMultiplayer::update() {
     modeButton->setActive(c && c->selectionMode);
 }
 
-bool* MobileMultiplayer::directionFlag(const std::string& direction) {
-    if (direction == "right") return &moveRight;
-    if (direction == "left") return &moveLeft;
-    if (direction == "up") return &moveUp;
-    if (direction == "down") return &moveDown;
-    return nullptr;
-}
-
 void MobileMultiplayer::moveCameraButtonDown(const std::string& direction) {
-    if (bool* flag = directionFlag(direction)) *flag = true;
+    if (bool* flag = touch::directionFlag(direction, moveRight, moveLeft, moveUp, moveDown)) *flag = true;
 }
 
 void MobileMultiplayer::moveCameraButtonUp(const std::string& direction) {
-    if (bool* flag = directionFlag(direction)) *flag = false;
+    if (bool* flag = touch::directionFlag(direction, moveRight, moveLeft, moveUp, moveDown)) *flag = false;
 }
 
 void MobileMultiplayer::toggleDeployMode() {
@@ -101,10 +83,8 @@ void MobileMultiplayer::toggleDeployMode() {
 
 void MobileMultiplayer::switchSelectionMode() {
     selectionModeMove = !selectionModeMove;
-    GameObject* modeButton = switchSelectionModeButton.get();
-    Image* image = modeButton ? modeButton->get<Image>() : nullptr;
-    if (!image) return missing("the move-mode button has no Image");
-    image->sprite = selectionModeMove ? moveUnits : selectUnits;
+    if (!touch::showMoveMode(switchSelectionModeButton.get(), selectionModeMove, moveUnits, selectUnits))
+        missing("the move-mode button has no Image");
 }
 
 }  // namespace bf

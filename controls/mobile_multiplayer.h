@@ -42,7 +42,6 @@ public:
     bool selectionModeMove = false;
 
 private:
-    bool* directionFlag(const std::string& direction);
     CharacterManagerMultiplayer* command() const;
 };
 

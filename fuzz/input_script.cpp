@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "app/script.h"
-#include "fuzz/json_mutator.h"
 #include "fuzz/support.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/process_values.h"
@@ -22,10 +21,7 @@ Engine& levelOne() {
     if (!engine || engine->quitRequested() || engine->currentSceneIndex() != kLevelOne) {
         engine.reset();
         values::resetAll();
-        EngineConfig config;
-        config.prefsPath = (fuzz::scratch() / "prefs.db").string();
-        config.adsEnabled = false;
-        engine = std::make_unique<Engine>(config);
+        engine = std::make_unique<Engine>(fuzz::quietConfig());
         BF_FUZZ_CHECK(engine->loadSceneNow(kLevelOne), "level 1 loads");
         engine->frame(1.0 / 60);
     }
@@ -38,10 +34,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietGame();
     std::atexit([] { engine.reset(); });
     return 0;
-}
-
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
-    return fuzz::mutateJson(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

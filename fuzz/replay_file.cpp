@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/json_mutator.h"
 #include "fuzz/support.h"
 #include "platform/engine/replay_file.h"
 
@@ -13,10 +12,6 @@ using namespace bf;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietGame();
     return 0;
-}
-
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
-    return fuzz::mutateJson(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

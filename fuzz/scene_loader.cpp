@@ -3,7 +3,6 @@
 // of frames run, so what the loader lets through also meets the start
 // steps, the enemy waves and the simulation.
 #include "battle/manager.h"
-#include "fuzz/json_mutator.h"
 #include "fuzz/support.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
@@ -20,19 +19,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
-    return fuzz::mutateJson(data, size, maxSize, seed);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto scene = fuzz::scratch() / "scene.json";
     fuzz::writeFile(scene, data, size);
     values::resetAll();
     log::clearCapture();
-    EngineConfig config;
-    config.prefsPath = (fuzz::scratch() / "prefs.db").string();
-    config.adsEnabled = false;
-    Engine engine(config);
+    Engine engine(fuzz::quietConfig());
     if (!engine.loadSceneFile(scene.string(), 3)) return 0;
     engine.frame(1.0 / 60);
     // One soldier placed in front of the player's castle, as the army

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "shared/game.h"
 
@@ -39,6 +40,14 @@ inline void quietGame() {
         std::error_code ec;
         std::filesystem::remove_all(scratch(), ec);
     });
+}
+
+// The engine of one run: its preferences in the scratch folder, no ads.
+inline EngineConfig quietConfig() {
+    EngineConfig config;
+    config.prefsPath = (scratch() / "prefs.db").string();
+    config.adsEnabled = false;
+    return config;
 }
 
 // A check the target makes about the game's behaviour; a failure is a

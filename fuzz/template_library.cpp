@@ -1,7 +1,6 @@
 // Any bytes as a template file beside the real ones (its templates win over
 // real ones of the same name): the library loads it, then every template of
 // the file is spawned into a scene and a few frames run.
-#include "fuzz/json_mutator.h"
 #include "fuzz/support.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/loader.h"
@@ -23,10 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
-    return fuzz::mutateJson(data, size, maxSize, seed);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path assets = fuzz::scratch() / "assets";
     // Sorted last, so its templates are the ones kept.
@@ -34,10 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile(file, data, size);
     values::resetAll();
     log::clearCapture();
-    EngineConfig config;
+    EngineConfig config = fuzz::quietConfig();
     config.assetsDir = assets.string();
-    config.prefsPath = (fuzz::scratch() / "prefs.db").string();
-    config.adsEnabled = false;
     Engine engine(config);
     TemplateLibrary& library = engine.templates();
     for (const std::string& name : library.names()) {

@@ -9,20 +9,13 @@
 
 namespace bf {
 
-void ArcherMultiplayer::fields(Fields& f) {
-    f.field("arrow", arrow);
-    f.field("arrowSpawner", arrowSpawner);
-    f.field("animationArrow", animationArrow);
-}
+void ArcherMultiplayer::fields(Fields& f) { ranged::bowFields(f, arrow, arrowSpawner, animationArrow); }
 
 void ArcherMultiplayer::start() { animator = ranged::findAnimator(*this); }
 
 void ArcherMultiplayer::update() {
     Animator* a = animator.get();
-    if (!a) return;
-    if (ranged::shotDue(*a, shooting)) startSequence(shoot());
-    const float mark = ranged::cycleMark(*a);
-    if (GameObject* hand = animationArrow.get()) hand->setActive(mark > ranged::kDrawMark && mark < ranged::kShotMark);
+    if (a && ranged::watchBow(*a, shooting, animationArrow)) startSequence(shoot());
 }
 
 void ArcherMultiplayer::lateUpdate() {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <system_error>
 
+#include "battle/army_command.h"
 #include "battle/unit_rules.h"
 #include "controls/mobile_multiplayer.h"
 #include "platform/engine/camera.h"
@@ -14,14 +13,11 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/templates.h"
 #include "platform/physics/physics_world.h"
-#include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event_system.h"
-#include "platform/ui/gui.h"
 #include "platform/ui/image.h"
-#include "platform/ui/outline.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_rect.h"
 #include "shared/names.h"
@@ -35,17 +31,13 @@ namespace bf {
 namespace {
 
 constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kCyan{0, 1, 1, 1};
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
-constexpr Color kUnaffordable{0.7f, 0.7f, 0.7f, 1};
 // The two sides' colours on the field: bodies a little softer than the bars.
 constexpr Color kPlayer1Body{0.85f, 0.2f, 0.15f, 1};
 constexpr Color kPlayer2Body{0.2f, 0.4f, 0.9f, 1};
-constexpr float kAimingHeight = 75;
 // No one deploys in the strip from -2 to 2 around the middle of the field.
 constexpr float kNeutralStrip = 2;
-constexpr double kGoldWarningSeconds = 2;
 constexpr double kDeployWarningSeconds = 1;
 // The kill list shows the newest entries; older ones stay in it, hidden.
 constexpr size_t kKillListShown = 5;
@@ -58,13 +50,6 @@ std::vector<CharacterManagerMultiplayer*>& roster() {
 
 void missing(const std::string& what) {
     log::once("CharacterManagerMultiplayer: " + what, "CharacterManagerMultiplayer: {}", what);
-}
-
-// Shortest decimal form that reads back as the same float: 100 as "100", 2.5 as "2.5".
-std::string general(float v) {
-    char buf[48];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return r.ec == std::errc{} ? std::string(buf, r.ptr) : std::to_string(v);
 }
 
 std::string upper(std::string s) {
@@ -171,23 +156,15 @@ void CharacterManagerMultiplayer::start() {
 void CharacterManagerMultiplayer::addCharacterButtons() {
     GameObject* list = characterList.get();
     if (!list) return;
-    const ObjectRef self = gameObject().ref();
-    TroopButtons how;
-    how.button = button;
-    how.highlight = buttonHighlight;
-    how.outlineFirst = highlightSelectedButton;
-    how.stats = [](GameObject& copy, float& damage, float& lives) {
+    const auto stats = [](GameObject& copy, float& damage, float& lives) {
         auto* c = copy.getInChildren<CharacterMultiplayer>(true);
         if (c) damage = c->damage, lives = c->lives;
         return c != nullptr;
     };
-    how.unitBehaviour = "CharacterMultiplayer";
-    how.select = [self](int unit) {
-        GameObject* owner = self.get();
-        if (auto* command = owner ? owner->get<CharacterManagerMultiplayer>() : nullptr) command->selectUnit(unit);
-    };
-    how.missing = missing;
-    buildTroopButtons(scene(), troops, *list, how, troopRotations_);
+    buildTroopButtons(scene(), troops, *list,
+                      {.button = button, .highlight = buttonHighlight, .outlineFirst = highlightSelectedButton,
+                       .stats = stats, .unitBehaviour = "CharacterMultiplayer", .command = this, .missing = missing},
+                      troopRotations_);
 }
 
 void CharacterManagerMultiplayer::selectUnit(int unit) {
@@ -205,16 +182,7 @@ void CharacterManagerMultiplayer::update() {
     Image* barImage = bar ? bar->get<Image>() : nullptr;
     Button* bombClick = bombButton.live() ? bombButton->get<Button>() : nullptr;
     if (!barImage || !bombClick) return missing("\"Loading bar\" needs an Image and \"Bomb button\" a Button");
-    if (bombProgress < 1) {
-        bombProgress += engine().time().deltaTime * bombLoadingSpeed;
-        barImage->color = kRed;
-        bombClick->interactable = false;
-    } else {
-        bombProgress = 1;
-        barImage->color = kCyan;
-        bombClick->interactable = true;
-    }
-    barImage->setFillAmount(bombProgress);
+    army::chargeBomb(bombProgress, engine().time().deltaTime, bombLoadingSpeed, *barImage, *bombClick);
 
     // 2-3. One ray from this player's camera through the pointer.
     Camera* cam = versus::playerCamera(self);
@@ -225,25 +193,15 @@ void CharacterManagerMultiplayer::update() {
     const bool overUi = in.touching() ? in.inside() && EventSystem::hit(scene(), in.pointer().x, in.pointer().y)
                                       : engine().events().pointerOverUi();
     if (hitSomething && in.buttonPressed(PointerButton::Primary)) handlePress(hit, overUi);
-    if (hitSomething && isPlacingBomb && !overUi && in.inside()) {
-        if (GameObject* marker = bombRange.get()) {
-            marker->setPosition({hit.point.x, kAimingHeight, hit.point.z});
-            if (Light* light = marker->getInChildren<Light>(true)) light->spotAngle = BombRange;
-            marker->setActive(true);
-        }
-    }
+    if (hitSomething && isPlacingBomb && !overUi && in.inside())
+        if (GameObject* marker = bombRange.get()) army::aimBomb(*marker, hit.point, BombRange);
 
     // 4-5. The selection drag.
     MobileMultiplayer* touch = touchPanel();
-    if (in.buttonPressed(PointerButton::Primary) && selectionMode && !isPlacingBomb &&
-        (!touch || !touch->selectionModeMove)) {
-        mouseDownPos = in.pointer();
-        visible = isDown = true;
-    }
-    if (isDown) {
-        mouseLastPos = in.pointer();
-        if (in.buttonReleased(PointerButton::Primary)) visible = isDown = false;
-    }
+    const bool dragBegins = in.buttonPressed(PointerButton::Primary) && selectionMode && !isPlacingBomb &&
+                            (!touch || !touch->selectionModeMove);
+    army::followDrag(dragBegins, in.pointer(), in.buttonReleased(PointerButton::Primary), mouseDownPos, mouseLastPos,
+                     visible, isDown);
 
     // 6-8. Own units and the keys.
     allies.clear();
@@ -255,12 +213,8 @@ void CharacterManagerMultiplayer::update() {
 
     // 9-10. Gold.
     if (Image* g = goldBar.get()) g->setFillAmount(maxGold > 0 ? gold / maxGold : 0);
-    if (Text* t = goldText.get()) t->text = general(gold);
-    for (Troop& t : troops) {
-        Button* b = t.button.get();
-        Image* image = b ? b->gameObject().getInChildren<Image>(true) : nullptr;
-        if (image) image->color = gold >= static_cast<float>(t.troopCosts) ? kWhite : kUnaffordable;
-    }
+    if (Text* t = goldText.get()) t->text = shortestDecimal(gold);
+    greyOutUnaffordable(troops, gold);
 }
 
 void CharacterManagerMultiplayer::handlePress(const RaycastHit& hit, bool overUi) {
@@ -412,34 +366,20 @@ void CharacterManagerMultiplayer::selectCharacters() {
     }
 }
 
-Sequence CharacterManagerMultiplayer::GoldWarning() {
-    GameObject* w = goldWarning.get();
-    if (!w || w->activeSelf()) co_return;  // a shown warning is not restarted
-    w->setActive(true);
-    co_await wait(kGoldWarningSeconds);
-    if (GameObject* again = goldWarning.get()) again->setActive(false);
-}
+Sequence CharacterManagerMultiplayer::GoldWarning() { return army::goldWarning(goldWarning); }
 
 Sequence CharacterManagerMultiplayer::deployWrongSideWarning(int half) {
-    ObjectRef w = half == 1 ? deployWarning1 : half == 2 ? deployWarning2 : ObjectRef{};
-    if (!w.live()) co_return;
-    w->setActive(true);
-    co_await wait(kDeployWarningSeconds);
-    if (GameObject* again = w.get()) again->setActive(false);
+    // Not held back by a shown one: a second warning runs beside the first.
+    return army::flashWarning(half == 1 ? deployWarning1 : half == 2 ? deployWarning2 : ObjectRef{},
+                              kDeployWarningSeconds);
 }
 
 void CharacterManagerMultiplayer::onGUI() {
     if (!visible) return;
     Camera* cam = versus::playerCamera(gameObject());
     if (!cam) return;
-    const float screenHeight = static_cast<float>(engine().screenHeight());
-    const Rect rect = rules::dragRect(mouseDownPos, mouseLastPos, screenHeight);
-    engine().gui().box(rect, "", rectangleStyle);
-    for (const ObjectRef& a : allies) {
-        GameObject* o = a.get();
-        if (!o || !rules::inDragRect(rect, *cam, o->position(), screenHeight)) continue;
+    for (GameObject* o : army::drawSelectionBox(engine(), cam, mouseDownPos, mouseLastPos, rectangleStyle, allies))
         if (auto* u = o->get<CharacterMultiplayer>()) u->selected = true;  // adds, never clears
-    }
 }
 
 }  // namespace bf

@@ -10,7 +10,10 @@ void Behaviour::setEnabled(bool on) {
     if (on == enabled_) return;
     bool before = activeAndEnabled();
     enabled_ = on;
-    if (object_) object_->scene().activationChanged();
+    if (object_) {
+        object_->scene().activationChanged();
+        if (on) object_->scene().wakeWaiting(this);
+    }
     if (awoken_ && activeAndEnabled() != before) onEnableChanged(!before);
 }
 

@@ -25,6 +25,7 @@
 //
 // Objects removed during a frame keep every step of that frame they have
 // not had yet; references to them stay live until the removals.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,11 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    // Could not start when last looked at (switched off, hidden or not yet
+    // awake); the scene looks at it again once one of those changes.
+    bool waiting_ = false;
+    uint64_t startSeq_ = 0;  // its place in the scene's start queue
+    uint64_t attachSeq_ = 0; // its place in the scene's step lists
 };
 
 }  // namespace bf

@@ -1,5 +1,6 @@
 #include "platform/engine/engine.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -139,14 +140,29 @@ void Engine::frame(double unscaledDt) {
     ++time_.frameCount;
 
     Scene& s = *scene_;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begin = Clock::now();
+    Clock::time_point mark = begin;
+    auto lap = [&mark](double& into) {
+        const Clock::time_point now = Clock::now();
+        into = std::chrono::duration<double, std::milli>(now - mark).count();
+        mark = now;
+    };
+    FrameTimings& t = timings_;
     s.scheduler().setClock(time_.frameCount, time_.time, time_.unscaledTime);
     s.runStarts();
     ads_->frame(*this, unscaledDt);
     events_->process(s, *input_);
-    s.runUpdates();
+    lap(t.starts);
+    s.runUpdatePrepasses();
+    lap(t.prepasses);
+    s.runUpdateSteps();
+    lap(t.updates);
     s.scheduler().tick(time_.frameCount, time_.time, time_.unscaledTime);
     tweens_->update(time_.deltaTime);
+    lap(t.sequences);
     s.nav().update(s, time_.deltaTime);
+    lap(t.navigation);
     physicsAccumulator_ += time_.deltaTime;
     int steps = 0;
     const double fixed = time_.fixedDeltaTime;
@@ -156,10 +172,15 @@ void Engine::frame(double unscaledDt) {
         ++steps;
     }
     if (steps == kMaxPhysicsSteps && physicsAccumulator_ > fixed) physicsAccumulator_ = 0;
+    lap(t.physics);
     s.runLateUpdates();
+    lap(t.late);
     gui_->beginPass();
     s.runGui();
+    lap(t.gui);
     s.flushRemovals();
+    lap(t.removals);
+    t.total = std::chrono::duration<double, std::milli>(mark - begin).count();
     replays_->afterStep(*this);
     replays_->endOfFrame(*this);
     if (requestedIndex_ >= 0) {

@@ -36,6 +36,13 @@ struct Time {
     uint64_t frameCount = 0;      // frames since the process started
 };
 
+// Where the last frame's time went: wall-clock milliseconds of each pass on
+// the game thread (a pass on worker threads counts until its last piece).
+struct FrameTimings {
+    double starts = 0, prepasses = 0, updates = 0, sequences = 0, navigation = 0, physics = 0, late = 0,
+           gui = 0, removals = 0, total = 0;
+};
+
 struct EngineConfig {
     std::string assetsDir = BF_DEFAULT_ASSETS;
     std::string prefsPath;        // empty: the user's data directory
@@ -71,6 +78,7 @@ public:
     SceneList& scenes() { return *scenes_; }
     Gui& gui() { return *gui_; }
     JobPool& jobs() { return *jobs_; }
+    const FrameTimings& frameTimings() const { return timings_; }
     Tweens& tweens() { return *tweens_; }
     Registry& registry() { return *registry_; }
     EventSystem& events() { return *events_; }
@@ -118,6 +126,7 @@ private:
     std::unique_ptr<TemplateLibrary> templates_;
     std::unique_ptr<SceneList> scenes_;
     std::unique_ptr<Gui> gui_;
+    FrameTimings timings_;
     std::unique_ptr<JobPool> jobs_;
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<EventSystem> events_;

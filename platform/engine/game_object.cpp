@@ -37,6 +37,8 @@ void GameObject::refreshActiveInHierarchy() {
     bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;  // the subtree depends on nothing else
     activeInHierarchy_ = now;
+    if (now)
+        for (auto& b : behaviours_) scene_->wakeWaiting(b.get());
     for (GameObject* c : children_) c->refreshActiveInHierarchy();
 }
 

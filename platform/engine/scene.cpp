@@ -18,7 +18,9 @@ TagIndex::~TagIndex() = default;
 TagIndex::TagIndex(TagIndex&&) noexcept = default;
 
 Scene::Scene(Engine& engine)
-    : engine_(&engine), physics_(std::make_unique<PhysicsWorld>()), nav_(std::make_unique<NavWorld>()) {}
+    : engine_(&engine), physics_(std::make_unique<PhysicsWorld>()), nav_(std::make_unique<NavWorld>()) {
+    physics_->setJobs(&engine.jobs());
+}
 
 Scene::~Scene() {
     scheduler_.clear();
@@ -151,11 +153,9 @@ void Scene::onTagChanged(GameObject* o, const std::string& oldTag) {
 void Scene::onBehaviourAdded(Behaviour* b) {
     activationChanged();
     behaviours_.push_back(b);
-    updaters_.push_back(b);
-    lateUpdaters_.push_back(b);
-    guiUpdaters_.push_back(b);
+    b->attachSeq_ = ++attachSeq_;  // joins the step lists when it starts
     byType_[b->typeName()].push_back(b);
-    pendingStart_.push_back(b);
+    queueStart(b);
     GameObject& o = *b->object_;
     if (o.awake_ && o.activeInHierarchy() && !b->awoken_) {
         b->awoken_ = true;
@@ -180,6 +180,7 @@ void Scene::awakeTree(GameObject* root) {
             Behaviour* b = o->behaviours_[i].get();
             if (b->awoken_) continue;
             b->awoken_ = true;
+            wakeWaiting(b);
             b->awake();
         }
     }
@@ -258,31 +259,92 @@ bool Scene::keptAcrossLoads(const GameObject* obj) const {
     return std::find(kept_.begin(), kept_.end(), obj) != kept_.end();
 }
 
+void Scene::wakeWaiting(Behaviour* b) {
+    if (!b->waiting_) return;
+    b->waiting_ = false;
+    woken_.push_back(b->startSeq_);
+}
+
+void Scene::queueStart(Behaviour* b) {
+    b->waiting_ = false;
+    b->startSeq_ = ++startSeq_;
+    pendingStart_.push_back({b, b->startSeq_, false});
+}
+
 void Scene::runStarts() {
-    if (pendingStart_.empty()) return;
+    if (pendingStart_.empty()) {
+        woken_.clear();
+        return;
+    }
     // Waiting behaviours (on hidden objects, switched off) can only start
     // after some behaviour, object or switch changed.
     if (startsCheckedAt_ == activationEpoch_) return;
     startsCheckedAt_ = activationEpoch_;
+    // A battle holds thousands of waiting behaviours (hidden health bars)
+    // while spawns add new ones every frame: only those woken since they
+    // were last looked at can start, the others keep their place unread.
+    // Those woken during this pass by a start before them still start in it.
+    std::vector<uint64_t> woken;
+    woken.swap(woken_);
+    std::sort(woken.begin(), woken.end());
+    auto wasWoken = [&](uint64_t seq) {
+        return std::binary_search(woken.begin(), woken.end(), seq) ||
+               std::find(woken_.begin(), woken_.end(), seq) != woken_.end();
+    };
     // Starting may add behaviours (spawns); those wait for the next frame.
-    std::vector<Behaviour*> batch;
+    std::vector<Behaviour*> started;
+    std::vector<StartEntry> batch;
     batch.swap(pendingStart_);
-    for (Behaviour* b : batch) {
+    for (const StartEntry& e : batch) {
+        if (e.waiting && !wasWoken(e.seq)) {
+            pendingStart_.push_back(e);
+            continue;
+        }
+        Behaviour* b = e.behaviour;
         if (!b || b->started_) continue;
+        b->waiting_ = false;
         if (b->object_->removing_ && !b->object_->activeInHierarchy()) continue;
         if (!b->awoken_ || !b->activeAndEnabled()) {
-            pendingStart_.push_back(b);
+            b->waiting_ = true;
+            pendingStart_.push_back({b, e.seq, true});
             continue;
         }
         b->started_ = true;
+        started.push_back(b);
         b->start();
     }
+    joinStepLists(std::move(started));
+}
+
+// Behaviours are stepped in the order they were attached, but join the
+// lists only once started: a battle holds thousands that never start (the
+// parts of hidden health bars), and every pass would read each of them.
+void Scene::joinStepLists(std::vector<Behaviour*> started) {
+    if (started.empty()) return;
+    auto earlier = [](const Behaviour* a, const Behaviour* b) { return a->attachSeq_ < b->attachSeq_; };
+    std::sort(started.begin(), started.end(), earlier);
+    auto join = [&](std::vector<Behaviour*>& list, unsigned char quietBit) {
+        const size_t before = list.size();
+        for (Behaviour* b : started)
+            if (!(b->quiet_ & quietBit)) list.push_back(b);
+        // Usually all newer than the list (fresh spawns): nothing to merge.
+        if (before > 0 && before < list.size() && earlier(list[before], list[before - 1]))
+            std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(before), list.end(), earlier);
+    };
+    join(updaters_, Behaviour::kQuietUpdate);
+    join(lateUpdaters_, Behaviour::kQuietLate);
+    join(guiUpdaters_, Behaviour::kQuietGui);
 }
 
 void Scene::runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)()) {
     size_t n = list.size();
     bool quiet = false;
+    // Tens of thousands of behaviours scattered in memory: ask for each one,
+    // and then for its object, a few steps before it is looked at.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        if (i + kAhead / 2 < n) __builtin_prefetch(list[i + kAhead / 2]->object_);
         Behaviour* b = list[i];
         if (b->started_ && b->enabled_ && b->object_->activeInHierarchy()) {
             (b->*step)();
@@ -299,9 +361,13 @@ void Scene::addUpdatePrepass(const std::string& key, std::function<void()> fn) {
 }
 
 void Scene::runUpdates() {
-    for (size_t i = 0; i < prepasses_.size(); ++i) prepasses_[i].second();
-    runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update);
+    runUpdatePrepasses();
+    runUpdateSteps();
 }
+void Scene::runUpdatePrepasses() {
+    for (size_t i = 0; i < prepasses_.size(); ++i) prepasses_[i].second();
+}
+void Scene::runUpdateSteps() { runPass(updaters_, Behaviour::kQuietUpdate, &Behaviour::update); }
 void Scene::runLateUpdates() { runPass(lateUpdaters_, Behaviour::kQuietLate, &Behaviour::lateUpdate); }
 void Scene::runGui() { runPass(guiUpdaters_, Behaviour::kQuietGui, &Behaviour::onGUI); }
 
@@ -338,7 +404,7 @@ void Scene::flushRemovals() {
     std::erase_if(lateUpdaters_, goneBehaviour);
     std::erase_if(guiUpdaters_, goneBehaviour);
     for (auto& [type, list] : byType_) std::erase_if(list, goneBehaviour);
-    std::erase_if(pendingStart_, goneBehaviour);
+    std::erase_if(pendingStart_, [](const StartEntry& e) { return e.behaviour->object_->gone_; });
     std::vector<TagIndex*> touched;
     for (GameObject* o : dead) touched.push_back(o->tagIndex_);
     std::sort(touched.begin(), touched.end());
@@ -369,7 +435,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::takeKept() {
             std::erase(lateUpdaters_, b.get());
             std::erase(guiUpdaters_, b.get());
             std::erase(byType_[b->typeName()], b.get());
-            std::erase(pendingStart_, b.get());
+            std::erase_if(pendingStart_, [&](const StartEntry& e) { return e.behaviour == b.get(); });
         }
         std::erase(o->tagIndex_->members, o);
         tagChanged(o);
@@ -400,11 +466,10 @@ void Scene::adopt(std::vector<std::unique_ptr<GameObject>> kept) {
         tagChanged(raw);
         for (auto& b : raw->behaviours_) {
             behaviours_.push_back(b.get());
-            if (!(b->quiet_ & Behaviour::kQuietUpdate)) updaters_.push_back(b.get());
-            if (!(b->quiet_ & Behaviour::kQuietLate)) lateUpdaters_.push_back(b.get());
-            if (!(b->quiet_ & Behaviour::kQuietGui)) guiUpdaters_.push_back(b.get());
+            b->attachSeq_ = ++attachSeq_;
+            if (b->started_) joinStepLists({b.get()});
             byType_[b->typeName()].push_back(b.get());
-            if (!b->started_) pendingStart_.push_back(b.get());
+            if (!b->started_) queueStart(b.get());
         }
         if (!raw->parent_) kept_.push_back(raw);
     }

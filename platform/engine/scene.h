@@ -93,7 +93,9 @@ public:
 
     // Frame steps, called by the engine in this order.
     void runStarts();
-    void runUpdates();
+    void runUpdates();  // the two below
+    void runUpdatePrepasses();
+    void runUpdateSteps();
     void runLateUpdates();
     void runGui();
     void flushRemovals();
@@ -122,6 +124,8 @@ private:
     void onBehaviourAdded(Behaviour* b);
     // Something may now start that could not before (see runStarts).
     void activationChanged() { ++activationEpoch_; }
+    // A waiting behaviour may now start: the next start pass looks at it.
+    void wakeWaiting(Behaviour* b);
     void runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void (Behaviour::*step)());
 
     Engine* engine_;
@@ -143,7 +147,17 @@ private:
     std::unordered_map<std::string, std::vector<Behaviour*>> byType_;
     // Those whose per-frame, late and GUI steps may do something.
     std::vector<Behaviour*> updaters_, lateUpdaters_, guiUpdaters_;
-    std::vector<Behaviour*> pendingStart_;
+    struct StartEntry {
+        Behaviour* behaviour;
+        uint64_t seq;  // rises along the queue
+        bool waiting;  // could not start when last looked at
+    };
+    void queueStart(Behaviour* b);
+    void joinStepLists(std::vector<Behaviour*> started);
+    uint64_t attachSeq_ = 0;
+    std::vector<StartEntry> pendingStart_;
+    uint64_t startSeq_ = 0;
+    std::vector<uint64_t> woken_;  // seqs of waiting ones whose switch, activity or wake-up changed
     std::vector<std::pair<std::string, std::function<void()>>> prepasses_;
     uint64_t activationEpoch_ = 1, startsCheckedAt_ = 0;
     std::vector<GameObject*> removals_;

@@ -27,6 +27,7 @@ namespace bf {
 class Collider;
 class RigidBody;
 class GameObject;
+class JobPool;
 
 namespace phys {
 
@@ -117,6 +118,10 @@ struct PhysicsWorld::Impl {
     std::vector<const phys::Proxy*> grounds;  // the field's heightfields: they bound ray casts
     std::vector<std::unique_ptr<phys::Body>> bodies;
     std::vector<phys::Contact> touching;   // sorted
+    std::vector<GameObject*> pulled;       // objects the last step moved
+    JobPool* jobs = nullptr;               // for the trigger tests; none: one thread
+    std::vector<phys::Proxy*> triggers;    // this step's, in proxy order
+    std::vector<std::vector<phys::Proxy*>> triggerHits;
     uint64_t nextId = 1;
     Vec3 gravity{0, -9.81f, 0};
     PhysicsWorld* owner = nullptr;
@@ -132,8 +137,14 @@ struct PhysicsWorld::Impl {
     void removeProxy(phys::Proxy* p, bool refresh);
     void removeBody(phys::Body* b, bool refresh);
     void pushPoses();
+    // Follows a proxy's object; hidden objects and changed fields are left
+    // to the caller (both can remove or rebuild proxies).
+    enum class ProxyState { Placed, Hidden, Changed };
+    ProxyState syncProxy(phys::Proxy& p);
     void syncProxies();
+    void syncPulled();
     void pullBodies();
+    void touchesOf(phys::Proxy& p, std::vector<phys::Proxy*>& hits) const;
     void findContacts(std::vector<phys::PendingContact>& out);
     void dispatch(const std::vector<phys::PendingContact>& pending);
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_internal.h"
@@ -25,6 +26,8 @@ namespace {
 
 // Closer than this counts as touching (Bullet reports near misses too).
 constexpr float kTouchDistance = 1e-3f;
+// Triggers per piece of the contact pass.
+constexpr size_t kTriggerGrain = 32;
 // The stand-in shape of a body whose object has no collider.
 constexpr float kBareBodyRadius = 0.1f;
 constexpr float kMinDimension = 1e-3f;
@@ -67,18 +70,58 @@ bool touchable(const Proxy& self, const btBroadphaseProxy* bp) {
     return p && p != &self && p->object != self.object && present(*p);
 }
 
-struct TouchCollector : btCollisionWorld::ContactResultCallback {
-    TouchCollector(const Proxy& s, std::vector<Proxy*>& o) : self(s), out(o) {}
-    bool needsCollision(btBroadphaseProxy* bp) const override { return touchable(self, bp); }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        if (cp.getDistance() > kTouchDistance) return 0;
-        const btCollisionObject* other =
-            w0->getCollisionObject() == &self.co ? w1->getCollisionObject() : w0->getCollisionObject();
-        if (Proxy* p = proxyOf(other)) out.push_back(p);
-        return 0;
+// Where a trigger is tested on a worker thread: Bullet's dispatcher and its
+// pools are not safe to share, so each thread has its own, and its own stack
+// for walking the broadphase. Small pools: a test frees what it takes.
+struct Narrowphase {
+    static btDefaultCollisionConstructionInfo pools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 64;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{pools()};
+    btCollisionDispatcher dispatcher{&config};
+    btAlignedObjectArray<const btDbvtNode*> stack;
+};
+
+Narrowphase& narrowphase() {
+    thread_local Narrowphase n;
+    return n;
+}
+
+// Contact points of a trigger against one other collider; near misses up to
+// kTouchDistance count as touching.
+struct TouchResult : btManifoldResult {
+    TouchResult(const btCollisionObjectWrapper* self, const btCollisionObjectWrapper* other)
+        : btManifoldResult(self, other) {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        touched = touched || depth <= kTouchDistance;
+    }
+    bool touched = false;
+};
+
+// What Bullet's contactTest does for one object, with this thread's dispatcher.
+struct TouchTest : btDbvt::ICollide {
+    TouchTest(const Proxy& s, const btDispatcherInfo& i, Narrowphase& n, std::vector<Proxy*>& o)
+        : self(s), info(i), np(n), out(o) {}
+    void Process(const btDbvtNode* leaf) override {
+        auto* bp = static_cast<const btBroadphaseProxy*>(leaf->data);
+        auto* other = static_cast<const btCollisionObject*>(bp->m_clientObject);
+        if (other == &self.co || !touchable(self, bp)) return;
+        btCollisionObjectWrapper w0(nullptr, self.co.getCollisionShape(), &self.co, self.co.getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper w1(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1, -1);
+        btCollisionAlgorithm* algorithm = np.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        if (!algorithm) return;
+        TouchResult result(&w0, &w1);
+        algorithm->processCollision(&w0, &w1, info, &result);
+        algorithm->~btCollisionAlgorithm();
+        np.dispatcher.freeCollisionAlgorithm(algorithm);
+        if (result.touched) out.push_back(proxyOf(other));
     }
     const Proxy& self;
+    const btDispatcherInfo& info;
+    Narrowphase& np;
     std::vector<Proxy*>& out;
 };
 
@@ -93,6 +136,44 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     }
     const Proxy& self;
     std::vector<Proxy*>& out;
+};
+
+// What Bullet's convexSweepTest does, on the broadphase's trees with this
+// thread's stack (the broadphase's own ray stack is shared).
+struct SweepTest : btDbvt::ICollide {
+    SweepTest(const btConvexShape& shape, const btTransform& from, const btTransform& to, SweepCollector& c)
+        : cast(shape), from(from), to(to), collector(c) {}
+    void Process(const btDbvtNode* leaf) override {
+        auto* bp = static_cast<btBroadphaseProxy*>(leaf->data);
+        auto* other = static_cast<btCollisionObject*>(bp->m_clientObject);
+        if (!collector.needsCollision(bp)) return;
+        btCollisionWorld::objectQuerySingle(&cast, from, to, other, other->getCollisionShape(),
+                                            other->getWorldTransform(), collector, 0);
+    }
+    void run(const btDbvtBroadphase& broadphase, btAlignedObjectArray<const btDbvtNode*>& stack) {
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        btVector3 lo, hi;
+        cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, lo, hi);
+        const btVector3 path = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+        btVector3 inverse;
+        unsigned signs[3];
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            signs[i] = inverse[i] < 0;
+        }
+        const btScalar length = dir.dot(path);
+        for (const btDbvt& tree : broadphase.m_sets)
+            tree.rayTestInternal(tree.m_root, from.getOrigin(), to.getOrigin(), inverse, signs, length, lo, hi, stack,
+                                 *this);
+    }
+    const btConvexShape& cast;
+    const btTransform from, to;
+    SweepCollector& collector;
 };
 
 }  // namespace
@@ -175,6 +256,8 @@ PhysicsWorld::Impl::~Impl() {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
 PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::setJobs(JobPool* jobs) { impl_->jobs = jobs; }
 
 void PhysicsWorld::setGravity(Vec3 g) {
     gravity_ = g;
@@ -324,9 +407,13 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
         b.rb->setLinearVelocity(toBt(linear));
         b.rb->setAngularVelocity(angular);
         b.rb->setGravity(toBt(rbc.useGravity ? gravity : Vec3{}));
-        // Fast, small bodies (arrows) must not pass through the ground.
-        b.rb->setCcdMotionThreshold(b.build.minHalfExtent);
-        b.rb->setCcdSweptSphereRadius(b.build.minHalfExtent * 0.5f);
+        // Fast, small bodies must not pass through the ground. One that
+        // passes through everything (an arrow's trigger) has nothing to sweep
+        // against, and Bullet would still walk the broadphase twice a step.
+        if (b.responds) {
+            b.rb->setCcdMotionThreshold(b.build.minHalfExtent);
+            b.rb->setCcdSweptSphereRadius(b.build.minHalfExtent * 0.5f);
+        }
     }
     rbc.velocity_ = linear;
     b.kinematic = kinematic;
@@ -426,31 +513,58 @@ void PhysicsWorld::remove(RigidBody* b) {
 
 // Stepping ----------------------------------------------------------------------
 
+PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p) {
+    const GameObject& o = *p.object;
+    if (!o.activeInHierarchy()) return ProxyState::Hidden;
+    const Collider& c = *p.collider;
+    if (c.isTrigger != p.builtTrigger || c.center != p.builtCenter || c.halfExtents() != p.builtHalfExtents)
+        return ProxyState::Changed;
+    if (o.lossyScale() != p.scale) {
+        rebuildProxy(p);
+        return ProxyState::Placed;
+    }
+    Vec3 pos = o.position();
+    Quat rot = o.rotation();
+    if (pos != p.pos || rot != p.rot) placeProxy(p, pos, rot);
+    return ProxyState::Placed;
+}
+
 void PhysicsWorld::Impl::syncProxies() {
     std::vector<Collider*> hidden, changed;
-    for (auto& up : proxies) {
-        Proxy& p = *up;
-        const GameObject& o = *p.object;
-        if (!o.activeInHierarchy()) {
-            hidden.push_back(p.collider);
-            continue;
+    // Every unit's collider, each with its object and collider elsewhere in
+    // memory: ask for them a few proxies ahead.
+    constexpr size_t kAhead = 8;
+    const size_t n = proxies.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(proxies[i + kAhead].get());
+        if (i + kAhead / 2 < n) {
+            __builtin_prefetch(proxies[i + kAhead / 2]->object);
+            __builtin_prefetch(proxies[i + kAhead / 2]->collider);
         }
-        const Collider& c = *p.collider;
-        if (c.isTrigger != p.builtTrigger || c.center != p.builtCenter || c.halfExtents() != p.builtHalfExtents) {
-            changed.push_back(p.collider);
-            continue;
+        Proxy& p = *proxies[i];
+        switch (syncProxy(p)) {
+            case ProxyState::Hidden: hidden.push_back(p.collider); break;
+            case ProxyState::Changed: changed.push_back(p.collider); break;
+            case ProxyState::Placed: break;
         }
-        if (o.lossyScale() != p.scale) {
-            rebuildProxy(p);
-            continue;
-        }
-        Vec3 pos = o.position();
-        Quat rot = o.rotation();
-        if (pos != p.pos || rot != p.rot) placeProxy(p, pos, rot);
     }
     for (Collider* c : changed) owner->refresh(c);  // the body may take another shape
     // A hidden object's colliders leave; they come back with onEnableChanged.
     for (Collider* c : hidden) owner->remove(c);
+}
+
+// Between pushPoses and here only the bodies moved anything, so only the
+// colliders on their objects (and below them) can have left their place.
+void PhysicsWorld::Impl::syncPulled() {
+    auto visit = [&](auto&& self, GameObject& o) -> void {
+        for (const auto& beh : o.behaviours()) {
+            auto* c = dynamic_cast<Collider*>(beh.get());
+            if (c && c->physicsHandle && c->world == owner) syncProxy(*static_cast<Proxy*>(c->physicsHandle));
+        }
+        for (GameObject* child : o.children()) self(self, *child);
+    };
+    for (GameObject* o : pulled) visit(visit, *o);
+    pulled.clear();
 }
 
 void PhysicsWorld::Impl::pushPoses() {
@@ -506,27 +620,44 @@ void PhysicsWorld::Impl::pullBodies() {
             continue;
         }
         o.setPose(toVec(t.getOrigin()), toQuat(t.getRotation()));
+        pulled.push_back(&o);
         b.writtenPos = o.position();
         b.writtenRot = o.rotation();
     }
 }
 
+// Reads only the world and writes only this trigger's hits and sweep pose,
+// so triggers are tested side by side.
+void PhysicsWorld::Impl::touchesOf(Proxy& p, std::vector<Proxy*>& hits) const {
+    Narrowphase& np = narrowphase();
+    hits.clear();
+    btVector3 lo, hi;
+    p.co.getCollisionShape()->getAabb(p.co.getWorldTransform(), lo, hi);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    TouchTest touch(p, world.getDispatchInfo(), np, hits);
+    for (const btDbvt& tree : broadphase.m_sets) tree.collideTV(tree.m_root, bounds, touch);
+    const btTransform& now = p.co.getWorldTransform();
+    auto* convex = dynamic_cast<btConvexShape*>(p.build.shape.get());
+    if (convex && now.getOrigin().distance(p.swept.getOrigin()) > p.build.minHalfExtent * 0.5f) {
+        SweepCollector collector(p, hits);
+        SweepTest(*convex, p.swept, now, collector).run(broadphase, np.stack);
+    }
+    p.swept = now;
+}
+
 void PhysicsWorld::Impl::findContacts(std::vector<PendingContact>& out) {
-    std::vector<Proxy*> hits;
-    for (auto& up : proxies) {
-        Proxy& p = *up;
-        if (!p.collider->isTrigger || !present(p)) continue;
-        hits.clear();
-        TouchCollector touch(p, hits);
-        world.contactTest(&p.co, touch);
-        const btTransform& now = p.co.getWorldTransform();
-        auto* convex = dynamic_cast<btConvexShape*>(p.build.shape.get());
-        if (convex && now.getOrigin().distance(p.swept.getOrigin()) > p.build.minHalfExtent * 0.5f) {
-            SweepCollector sweep(p, hits);
-            world.convexSweepTest(convex, p.swept, now, sweep);
-        }
-        p.swept = now;
-        for (Proxy* q : hits) {
+    triggers.clear();
+    for (auto& up : proxies)
+        if (up->collider->isTrigger && present(*up)) triggers.push_back(up.get());
+    if (triggerHits.size() < triggers.size()) triggerHits.resize(triggers.size());
+    auto test = [this](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) touchesOf(*triggers[i], triggerHits[i]);
+    };
+    if (jobs) jobs->forEach(triggers.size(), kTriggerGrain, test);
+    else test(0, triggers.size());
+    for (size_t i = 0; i < triggers.size(); ++i) {
+        Proxy& p = *triggers[i];
+        for (Proxy* q : triggerHits[i]) {
             PendingContact c;
             bool first = p.id < q->id;
             const Proxy& a = first ? p : *q;
@@ -584,7 +715,7 @@ void PhysicsWorld::step(float dt) {
     if (!w.bodies.empty()) {
         w.world.stepSimulation(dt, 0);
         w.pullBodies();
-        w.syncProxies();
+        w.syncPulled();
     }
     std::vector<PendingContact> pending;
     w.findContacts(pending);

@@ -11,6 +11,7 @@ namespace bf {
 
 class GameObject;
 class Collider;
+class JobPool;
 class RigidBody;
 
 struct RaycastHit {
@@ -44,6 +45,10 @@ public:
     // world; handlers may remove, hide or reparent anything, and from then
     // on a removed or hidden object is neither told nor told of.
     void step(float dt);
+
+    // Worker threads for the trigger tests (null: the calling thread only).
+    // Contacts come out the same whatever the number of threads.
+    void setJobs(JobPool* jobs);
 
     Vec3 gravity() const { return gravity_; }
     void setGravity(Vec3 g);

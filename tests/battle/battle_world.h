@@ -85,15 +85,7 @@ public:
     }
 
     // A primary or secondary press this frame, at a screen point.
-    void press(PointerButton b, Vec2 at) {
-        Input& in = engine().input();
-        in.beginFrame();
-        in.setPointer(at);
-        in.setButton(b, true);
-        step();
-        in.beginFrame();
-        in.setButton(b, false);
-    }
+    void press(PointerButton b, Vec2 at) { world.press(b, at, kDt); }
 
     static size_t logLines(const std::string& text) {
         size_t n = 0;

@@ -137,6 +137,92 @@ TEST(Scene, ObjectsAddedDuringAPassStartNextFrame) {
     EXPECT_EQ(sp->made->updates, 1);
 }
 
+// Switches a waiting behaviour on from its own start.
+struct Waker : Behaviour {
+    BF_BEHAVIOUR(Waker)
+    Behaviour* wake = nullptr;
+    void start() override {
+        if (wake) wake->setEnabled(true);
+    }
+};
+
+// Behaviours that cannot start yet (hidden, switched off) wait; they start
+// in creation order once they can, however many others come and go meanwhile,
+// and one switched on by a start earlier in the same pass starts in it too.
+TEST(Scene, WaitingBehavioursStartInCreationOrderOnceTheyCan) {
+    std::vector<std::string> journal;  // outlives the world: removals at its end write to it
+    test::World w;
+    auto make = [&](const char* name) {
+        GameObject* o = w.object(name);
+        o->add<Recorder>(&journal);
+        return o;
+    };
+    GameObject* hidden = make("hidden");
+    GameObject* off = make("off");
+    GameObject* later = make("later");
+    hidden->setActive(false);
+    off->get<Recorder>()->setEnabled(false);
+    later->get<Recorder>()->setEnabled(false);
+    for (GameObject* o : {hidden, off, later}) w.wake(o);
+    GameObject* waker = w.object("waker");
+    waker->add<Waker>()->wake = later->get<Recorder>();
+    w.wake(waker);
+    auto starts = [&] {
+        std::vector<std::string> s;
+        for (const auto& e : journal)
+            if (e.ends_with(".start")) s.push_back(e);
+        return s;
+    };
+    w.step();
+    // The waker's start switched on a behaviour queued before it: next pass.
+    EXPECT_EQ(starts(), std::vector<std::string>{});
+    for (int i = 0; i < 3; ++i) w.wake(make(("spawn" + std::to_string(i)).c_str()));
+    off->get<Recorder>()->setEnabled(true);
+    hidden->setActive(true);
+    w.step();
+    EXPECT_EQ(starts(), (std::vector<std::string>{"hidden.start", "off.start", "later.start", "spawn0.start",
+                                                  "spawn1.start", "spawn2.start"}));
+
+    // Queued after the waker, the woken one starts in the waker's own pass.
+    journal.clear();
+    GameObject* waker2 = w.object("waker2");
+    auto* wk = waker2->add<Waker>();
+    GameObject* after = make("after");
+    after->get<Recorder>()->setEnabled(false);
+    wk->wake = after->get<Recorder>();
+    w.wake(waker2);
+    w.wake(after);
+    w.step();
+    EXPECT_EQ(starts(), std::vector<std::string>{"after.start"});
+}
+
+// A behaviour that starts late steps in its attach place, not after the others.
+TEST(Scene, LateStartersStepInTheOrderTheyWereAttached) {
+    std::vector<std::string> journal;  // outlives the world: removals at its end write to it
+    test::World w;
+    std::vector<GameObject*> objects;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        GameObject* o = w.object(name);
+        o->add<Recorder>(&journal);
+        objects.push_back(o);
+    }
+    objects[0]->setActive(false);
+    objects[2]->get<Recorder>()->setEnabled(false);
+    for (GameObject* o : objects) w.wake(o);
+    w.step();
+    objects[2]->get<Recorder>()->setEnabled(true);
+    objects[0]->setActive(true);
+    journal.clear();
+    w.step();
+    std::vector<std::string> updates, lates;
+    for (const auto& e : journal) {
+        if (e.ends_with(".update")) updates.push_back(e);
+        if (e.ends_with(".late")) lates.push_back(e);
+    }
+    EXPECT_EQ(updates, (std::vector<std::string>{"a.update", "b.update", "c.update", "d.update"}));
+    EXPECT_EQ(lates, (std::vector<std::string>{"a.late", "b.late", "c.late", "d.late"}));
+}
+
 TEST(Scene, TagSearchKeepsCreationOrderAndFollowsTagChanges) {
     test::World w;
     GameObject* a = w.object("a");

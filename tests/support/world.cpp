@@ -44,6 +44,16 @@ void World::step(int frames, double dt) {
 
 void World::run(double seconds, double dt) { step(static_cast<int>(std::ceil(seconds / dt - 1e-9)), dt); }
 
+void World::press(PointerButton b, Vec2 at, double dt) {
+    Input& in = engine_->input();
+    in.beginFrame();
+    in.setPointer(at);
+    in.setButton(b, true);
+    step(1, dt);
+    in.beginFrame();
+    in.setButton(b, false);
+}
+
 GameObject* World::object(const std::string& name, Vec3 pos) {
     GameObject* o = scene().create(name);
     o->setPosition(pos);

@@ -6,6 +6,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
 #include "platform/engine/scene.h"
 
 namespace bf::test {
@@ -20,6 +21,9 @@ public:
     void step(int frames = 1, double dt = 0.02);
     // Whole frames covering `seconds` of unscaled time.
     void run(double seconds, double dt = 0.02);
+    // A press of `b` at a screen point (pixels, origin bottom left) in one
+    // frame; the button is up again from the next frame on.
+    void press(PointerButton b, Vec2 at, double dt = 0.02);
     // A new object with the given components, woken up (creation steps run).
     GameObject* object(const std::string& name, Vec3 pos = {});
     void wake(GameObject* o) { scene().awakeTree(o); }

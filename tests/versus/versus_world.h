@@ -53,13 +53,7 @@ public:
     }
     // A press this frame at a screen point, released the next frame.
     void click(Vec2 at, PointerButton b = PointerButton::Primary) {
-        Input& in = engine().input();
-        in.beginFrame();
-        in.setPointer(at);
-        in.setButton(b, true);
-        step();
-        in.beginFrame();
-        in.setButton(b, false);
+        world.press(b, at, kDt);
         step();
     }
     void clickField(int n, Vec3 point, PointerButton b = PointerButton::Primary) { click(screenPoint(n, point), b); }

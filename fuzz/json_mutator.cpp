@@ -1,10 +1,9 @@
-#pragma once
-// A mutator for the JSON targets: most byte-level mutations of a scene
-// break its syntax and only test the parser's error path, so most of the
-// time an input that parses is changed as a document instead: a number
-// becomes an edge value, a string or a subtree is swapped for another one
-// from the same file, an array element is repeated, a value is buried in
-// nested arrays. The rest goes to libFuzzer's own mutations.
+// The mutator linked into every JSON target: most byte-level mutations of
+// a scene break its syntax and only test the parser's error path, so most
+// of the time an input that parses is changed as a document instead: a
+// number becomes an edge value, a string or a subtree is swapped for
+// another one from the same file, an array element is repeated, a value is
+// buried in nested arrays. The rest goes to libFuzzer's own mutations.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,9 +15,7 @@
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
-namespace bf::fuzz {
-
-inline size_t mutateJson(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
     using nlohmann::json;
     std::minstd_rand rng(seed);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
@@ -88,5 +85,3 @@ inline size_t mutateJson(uint8_t* data, size_t size, size_t maxSize, unsigned se
     std::memcpy(data, out.data(), out.size());
     return out.size();
 }
-
-}  // namespace bf::fuzz
