@@ -1,3 +1,4 @@
+#include "controls/battle_camera.h"
 #include "controls/cam_controller.h"
 #include "controls/mobile.h"
 #include "controls/mobile_multiplayer.h"
@@ -13,6 +14,7 @@ void registerControlsBehaviours(Registry& r) {
         return true;
     }();
     (void)declared;
+    r.add<BattleCamera>();
     r.add<CamController>();
     r.add<Mobile>();
     r.add<MobileMultiplayer>();

@@ -46,7 +46,7 @@ CAMPAIGN = [
     ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
      "cover", ["Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
-     "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line"]),
+     "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy musket line"]),
     ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
      "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall"]),
     ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors.",
@@ -58,7 +58,8 @@ CAMPAIGN = [
     ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
      "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
-     "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders"]),
+     "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
+                    "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
     ("the final siege", "Two castles in a walled yard; every kind of\nwave sallies from its gates. Everything at once.",
@@ -79,7 +80,17 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 1.5, 1.35, 1.3, 0.5, 0.9, 0.9, 0.75, 0.9, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 2.0, 1.6, 2.4, 0.5, 1.85, 1.1, 1.0, 1.15, 0.5, 0.55, 0.5]
+
+# Per level, a factor on the enemy's castle strength, set from scripts/balance
+# so that the best army's battle lasts about duration(n): fields that are quick
+# to cross or to break get stronger castles.
+STRENGTH = [1.0] * 9 + [1.15, 1.0, 1.8, 1.25, 1.0, 1.3, 1.7, 1.25, 1.75, 1.6, 2.9]
+
+
+def duration(n):
+    """The battle a level is tuned for, in seconds: 40 on level 1, about four minutes on level 20."""
+    return 40 + 10 * (n - 1)
 
 
 class Layout:
@@ -219,14 +230,18 @@ class Level:
         # the waves come further apart, so that they keep coming through them.
         self.start_gold = 800 + 40 * (n - 1)
         self.home_lives = 2000 + 150 * (n - 1)  # longer battles: the player's castle must last them
-        strength = 1700 + 1000 * (n - 1)  # all the enemy's castles and gates together
+        strength = (1700 + 1000 * (n - 1)) * STRENGTH[n - 1]  # all the enemy's castles and gates together
         gates, keeps = len(self.layout.gates), len(self.layout.keeps)
         self.gate_lives = round(0.25 * strength / gates / 10) * 10 if gates else 0
         self.castle_lives = round((strength - gates * self.gate_lives) / keeps / 10) * 10
         self.enemies = waves
         worth = self.start_gold * (0.5 + 0.05 * (n - 1)) * PRESSURE[n - 1]
         self.ene_count = max(3, round(worth / (sum(GROUP_WORTH[w] for w in waves) / len(waves))))
-        rhythm = 8 + 0.75 * (n - 1)  # seconds from one release to the next
+        # Seconds from one release to the next; from level 10 on, where the battles
+        # are long, the waves are spread so that they keep coming through them.
+        rhythm = 8 + 0.75 * (n - 1)
+        if n >= 10:
+            rhythm = max(rhythm, (duration(n) - 3) / self.ene_count)
         self.start_wait = 3
         self.wave_wait = int(rhythm) - 3
         self.spawn_wait = round(rhythm - self.wave_wait, 2)
@@ -621,7 +636,7 @@ def world():
               "override": {"Castle": {"lives": LEVEL.castle_lives}}} for i, k in enumerate(L.keeps)]
     return [
         obj("Main Camera", {"type": "Camera", "fieldOfView": 55, "farClip": 600},
-            {"type": "CamController"},
+            {"type": "CamController"}, {"type": "BattleCamera"},
             {"type": "AudioSource"},
             tag="MainCamera", position=cam_pos, rotation=cam_rot),
         obj("Minimap camera", {"type": "Camera", "orthographic": True, "orthographicSize": 62,

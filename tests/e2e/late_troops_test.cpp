@@ -14,41 +14,13 @@
 #include "platform/engine/input.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_list.h"
-#include "tests/support/world.h"
+#include "tests/e2e/level_one.h"
 
 namespace bf {
 namespace {
 
-constexpr double kDt = 0.05;
-
-struct Level1 {
-    Level1() {
-        ok = w.engine().loadSceneNow(SceneList::kFirstLevel);
-        w.step(2, kDt);
-        if (GameObject* mission = w.scene().find("Mission")) mission->setActive(false);
-        w.step(1, kDt);
-    }
-    // Click the field at a world point, as the player does: press, then release.
-    void clickField(Vec3 p) {
-        Input& in = w.engine().input();
-        Vec3 s = Camera::main(w.scene())->worldToScreenPoint(p);
-        in.setPointer({s.x, s.y});
-        in.setButton(PointerButton::Primary, true);
-        w.step(1, kDt);
-        in.beginFrame();
-        in.setButton(PointerButton::Primary, false);
-        w.step(1, kDt);
-        in.beginFrame();
-    }
-    std::vector<ObjectRef> placed() {
-        std::vector<ObjectRef> out;
-        if (GameObject* parent = w.scene().find("Characters"))
-            for (GameObject* c : parent->children()) out.emplace_back(c);
-        return out;
-    }
-    test::World w;
-    bool ok = false;
-};
+constexpr double kDt = test::LevelOne::kDt;
+using Level1 = test::LevelOne;
 
 TEST(LateTroops, JoinTheRunningBattleFightFallAndTheBattleEnds) {
     Level1 l;
