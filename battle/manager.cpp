@@ -292,6 +292,12 @@ Sequence Manager::levelFail() {
     else log::once("Manager.audio", "Manager: no audio source on \"{}\"", gameObject().name());
     setShown(GamePanel, "GamePanel", false);
     ToggleUI(false);
+    // The panel's line speaks of a fallen castle; after a surrender the castle still stands.
+    if (isSurrenderd) {
+        GameObject* panel = GameOverMenu.get();
+        GameObject* body = panel ? panel->child("Body") : nullptr;
+        if (Text* t = body ? body->get<Text>() : nullptr) t->text = "You surrendered.";
+    }
     setShown(GameOverMenu, "GameOverMenu", true);
     engine().replays().finish("defeat");
 }

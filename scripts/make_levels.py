@@ -44,13 +44,13 @@ CAMPAIGN = [
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
      "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
     ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
-     "cover", ["Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
+     "cover", ["Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy raiders", "Enemy raiders"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
-     "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy musket line"]),
+     "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
-     "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall"]),
+     "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall", "Enemy musket line"]),
     ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors.",
-     "yard2", ["Enemy host", "Enemy coven", "Enemy shield wall", "Enemy musket line"]),
+     "yard2", ["Enemy host", "Enemy coven", "Enemy shield wall", "Enemy musket line", "Enemy archer line"]),
     ("the twin towers", "Two castles, each behind a gate: both must fall.\nA ridge keeps them apart.",
      "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line"]),
     ("the last bridge", "One bridge over the river, and raiders who\nforded upstream on your side.",
@@ -59,7 +59,7 @@ CAMPAIGN = [
      "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
      "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
-                    "Enemy raiders"]),
+                    "Enemy raiders", "Enemy archer line"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
     ("the final siege", "Two castles in a walled yard; every kind of\nwave sallies from its gates. Everything at once.",
@@ -80,12 +80,12 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 2.0, 1.6, 2.4, 0.5, 1.85, 1.1, 1.0, 1.15, 0.5, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 2.0, 1.6, 1.9, 0.8, 1.7, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0] * 9 + [1.15, 1.0, 1.8, 1.25, 1.0, 1.3, 1.7, 1.25, 1.75, 1.6, 2.9]
+STRENGTH = [1.0] * 9 + [1.15, 1.1, 1.3, 1.4, 1.0, 1.3, 1.7, 1.25, 1.75, 1.6, 2.9]
 
 
 def duration(n):
@@ -391,8 +391,6 @@ def hud():
             children=[label("-", 20, (0.1, 0.1, 0.12, 1), bold=True)]),
     ]
     game_panel_children.append(win_chance_text())
-    result_buttons = lambda *names: [manager_button(n, c, op, [0.5, 0], [0.5, 0], [x, 40], [140, 44])
-                                     for (n, c, op, x) in names]
     children = [
         obj("Start panel", rect([0, 0], [1, 1], [0, 0], [0, 0]), image([0, 0, 0, 1]),
             children=[obj("Start title", rect([0.5, 0.5], [0.5, 0.5], [0, 0], [600, 80]),
@@ -401,17 +399,17 @@ def hud():
         panel("Mission", LEVEL.title, LEVEL.mission,
               [button("Mission OK", "To battle", [0.5, 0], [0.5, 0], [0, 40], [180, 44],
                       [binding("Mission", "HidePanel", "hide")])]),
-        panel("Pause panel", "Paused", "", result_buttons(("Resume button", "Resume", "Resume", -160),
-                                                         ("Pause restart button", "Restart", "Restart", 0),
-                                                         ("Pause menu button", "Main menu", "Mainmenu", 160)),
+        panel("Pause panel", "Paused", "", row_buttons([("Resume button", "Resume", "Resume"),
+                                                      ("Pause restart button", "Restart", "Restart"),
+                                                      ("Pause menu button", "Main menu", "Mainmenu")]),
               active=False, size=(540, 220)),
         result_panel("Victory panel", "Victory!", "The enemy castle has fallen.",
-                     result_buttons(("Next button", "Next level", "Next", -160),
-                                    ("Victory restart button", "Play again", "Restart", 0),
-                                    ("Victory menu button", "Main menu", "Mainmenu", 160)), "Victory"),
+                     [("Next button", "Next level", "Next"), ("Victory restart button", "Play again", "Restart"),
+                      ("Victory menu button", "Main menu", "Mainmenu")], "Victory"),
+        # The manager says "You surrendered." here instead when the player gave up.
         result_panel("Game over panel", "Defeat", "Your castle has fallen.",
-                     result_buttons(("Defeat restart button", "Try again", "Restart", -80),
-                                    ("Defeat menu button", "Main menu", "Mainmenu", 80)), "Defeat"),
+                     [("Defeat restart button", "Try again", "Restart"),
+                      ("Defeat menu button", "Main menu", "Mainmenu")], "Defeat"),
         replay_bar(),
         obj("Tutorial", rect([0.5, 0.5], [0.5, 0.5], [0, 0], [620, 360]), image(PANEL),
             children=[
@@ -432,21 +430,40 @@ def hud():
 
 
 RESULT_PANEL_SIZE = (900, 600)
+ROW_BUTTON = (150, 44)
+ROW_GAP = 16
 
 
-def result_panel(name, title, body, buttons, prefix):
+def button_row(count):
+    # Centre x of each button in an even row centred on the panel.
+    step = ROW_BUTTON[0] + ROW_GAP
+    return [(i - (count - 1) / 2) * step for i in range(count)]
+
+
+def row_buttons(names, slots=None):
+    # Manager buttons (name, caption, operation) from the left of an even,
+    # centred row of `slots` buttons (by default just these).
+    xs = button_row(slots or len(names))
+    return [manager_button(n, c, op, [0.5, 0], [0.5, 0], [x, 40], list(ROW_BUTTON))
+            for (n, c, op), x in zip(names, xs)]
+
+
+def result_panel(name, title, body, names, prefix):
     # A result panel: title and line at the top, the battle's graphs in the
-    # middle, the buttons and "Watch replay" along the bottom.
+    # middle, and one centred row of buttons along the bottom, "Watch replay"
+    # last. A battle just played is always there to watch, so the row is
+    # laid out with it.
+    buttons = row_buttons(names, len(names) + 1)
     children = [
         obj("Title", rect([0, 1], [1, 1], [0, -34], [0, 46]), text(title, 34, GOLD, bold=True)),
         obj("Body", rect([0, 1], [1, 1], [0, -78], [0, 26]), text(body, 17)),
         battle_graphs(prefix),
-    ] + buttons + [watch_replay_button(prefix)]
+    ] + buttons + [watch_replay_button(prefix, button_row(len(names) + 1)[-1])]
     return obj(name, rect([0.5, 0.5], [0.5, 0.5], [0, 0], list(RESULT_PANEL_SIZE)), image(PANEL), children=children)
 
 
-def watch_replay_button(prefix):
-    return button(f"{prefix} watch replay", "Watch replay", [0.5, 0], [0.5, 0], [330, 40], [150, 44],
+def watch_replay_button(prefix, x):
+    return button(f"{prefix} watch replay", "Watch replay", [0.5, 0], [0.5, 0], [x, 40], list(ROW_BUTTON),
                   [binding("HUD", "ReplayControls", "watch")], color=[0.55, 0.75, 0.95, 1], active=False)
 
 
@@ -477,8 +494,11 @@ def replay_bar(controls="HUD"):
 
 
 def win_chance_text():
-    # Over PLAY, clear of the deploy hint and the minimap, while troops are placed.
-    return obj("Win chance", rect([1, 0], [1, 0], [-280, 246], [230, 34], raycast=False), image([0.05, 0.07, 0.1, 0.85]),
+    # Centred over PLAY (its centre is 355 from the right edge), above the deploy
+    # hint, which reaches under PLAY on narrow screens, and left of the minimap;
+    # shown while troops are placed.
+    return obj("Win chance", rect([1, 0], [1, 0], [-355, 230], [180, 34], pivot=[0.5, 0], raycast=False),
+               image([0.05, 0.07, 0.1, 0.85]),
                children=[obj("Win chance text", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False),
                              text("", 18, GOLD, bold=True))], active=False)
 

@@ -131,6 +131,16 @@ TEST(Manager, SurrenderShowsTheGameOverPanelAtOnce) {
     b.w.step(2);
     EXPECT_TRUE(b.shown("Game over panel"));
     EXPECT_TRUE(Manager::isSurrenderd);
+    // The castle still stands: the panel must not say it fell.
+    EXPECT_EQ(b.text("Body"), "You surrendered.");
+}
+
+TEST(Manager, AFallenCastleKeepsThePanelsOwnLine) {
+    Battle b;
+    b.castle("Player castle")->lives = 0;
+    b.w.run(3);
+    ASSERT_TRUE(b.shown("Game over panel"));
+    EXPECT_EQ(b.text("Body"), "Your castle has fallen.");
 }
 
 TEST(Manager, NoPlayerCastleIsAnImmediateDefeat) {
