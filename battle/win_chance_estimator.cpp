@@ -126,6 +126,11 @@ bool WinChanceEstimator::startMore() {
     return true;
 }
 
+float WinChanceEstimator::shown(float share, int battles) {
+    const float n = static_cast<float>(std::max(0, battles));
+    return (share * n + 0.5f) / (n + 1);
+}
+
 bool WinChanceEstimator::poll() {
     if (!running_) return true;
     for (size_t k = 0; k < started_; ++k) {

@@ -29,8 +29,7 @@ public:
     static constexpr int kRuns = 10;
     // Game time a simulated battle may last; undecided by then, the castles decide.
     static constexpr double kBattleSeconds = 240;
-    // The game's own step. A coarser one is cheaper but fights a different
-    // battle: at 1/30 s the estimate ran well ahead of the share really won.
+    // The game's own step, so that the battles are the game's battles.
     static constexpr double kStep = 1.0 / 60.0;
 
     // `binary`: the game to run; its files go to a directory of its own.
@@ -46,9 +45,13 @@ public:
     // Never blocks: true once every battle has ended (chance() is then set).
     bool poll();
     bool running() const { return running_; }
+    // The share of the battles won.
     std::optional<float> chance() const { return chance_; }
     // How many battles gave a result (chance() is their share won).
     int battles() const { return static_cast<int>(scores_.size()); }
+    // The chance to show: ten battles all won do not make a sure thing, so
+    // the share is drawn a little toward even, (wins + 1/2) / (battles + 1).
+    static float shown(float share, int battles);
     void cancel();
 
     // The scripted input that places the troops and presses Play; run k > 0

@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), 100 * share);
 
     // The same battles read as the plain share won and with the small-sample
-    // corrections a few battles call for (wins + a) / (n + 2a): does either
-    // foretell the real battle better?
+    // corrections a few battles call for, (wins + a) / (n + 2a): the HUD
+    // shows a = 1/2 (WinChanceEstimator::shown); is that still the best?
     for (double prior : {0.0, 0.5, 1.0}) {
         struct Band {
             float lo, hi;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             right += (e >= 0.5f) == (r.actual >= 1);
         }
         if (prior == 0) std::printf("\nthe share won by the simulated battles:\n");
-        else std::printf("\n(wins + %.1f) / (battles + %.0f):\n", prior, 2 * prior);
+        else std::printf("\n(wins + %.1f) / (battles + %.0f)%s:\n", prior, 2 * prior, prior == 0.5 ? ", as shown" : "");
         std::printf("estimate band   deployments   mean estimate   share won\n");
         for (const Band& b : bands)
             if (b.n)

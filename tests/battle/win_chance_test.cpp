@@ -112,8 +112,8 @@ TEST(WinChance, BattlesRunInTurnsGiveTheSameChanceAsAllAtOnce) {
 
 // The estimate is only as good as its battles are like the real one: its
 // first battle (troops as placed, the game's seed) must be, state for state,
-// the battle the game fights with its own defaults. A coarser step once made
-// the estimate far too hopeful.
+// the battle the game fights with its own defaults (its step, once written
+// with six decimals, was a slightly different one).
 TEST(WinChance, TheFirstSimulatedBattleIsTheRealBattle) {
     Deployment d{3, {{0, {-6, 0, -24}}, {0, {-3, 0, -24}}, {1, {0, 0, -26}}}};
     const std::string dir = ::testing::TempDir() + "/win-chance-real-" + std::to_string(::getpid());
@@ -142,6 +142,19 @@ TEST(WinChance, TheFirstSimulatedBattleIsTheRealBattle) {
     EXPECT_EQ(simulated["state_hash"], real["state_hash"]);
     EXPECT_EQ(simulated["values"], real["values"]);
     std::filesystem::remove_all(dir);
+}
+
+// Ten of ten battles won is no sure win: the real battle was lost about one
+// time in ten, so the label never reads 100 % (nor 0 %) from a few battles.
+TEST(WinChance, TheShownChanceIsDrawnTowardEvenBySoFewBattles) {
+    struct Case {
+        float share;
+        int battles;
+        float shown;
+    } cases[] = {{1.0f, 10, 10.5f / 11}, {0.0f, 10, 0.5f / 11}, {0.5f, 10, 0.5f},
+                 {0.7f, 10, 7.5f / 11},  {1.0f, 3, 3.5f / 4},   {1.0f, 0, 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(WinChanceEstimator::shown(c.share, c.battles), c.shown, 1e-6) << c.share << " of " << c.battles;
 }
 
 TEST(WinChance, EachBattleIsScoredByItsReport) {
