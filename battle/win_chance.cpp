@@ -97,7 +97,9 @@ void WinChance::update() {
     if (estimator_->running() && estimator_->poll()) {
         shownFor_ = current_;
         if (auto c = estimator_->chance())
-            show("Win chance " + std::to_string(static_cast<int>(std::lround(*c * 100))) + " %");
+            show("Win chance " +
+                 std::to_string(static_cast<int>(std::lround(WinChanceEstimator::shown(*c, estimator_->battles()) * 100))) +
+                 " %");
         else
             hide();
     }

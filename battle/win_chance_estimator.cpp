@@ -1,6 +1,7 @@
 #include "battle/win_chance_estimator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,8 @@ namespace bf {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-WinChanceEstimator::WinChanceEstimator(std::string binary, int runs, int atOnce)
-    : binary_(std::move(binary)), runs_(runs), atOnce_(std::max(1, atOnce)) {
+WinChanceEstimator::WinChanceEstimator(std::string binary, int runs, int atOnce, double step)
+    : binary_(std::move(binary)), runs_(runs), atOnce_(std::max(1, atOnce)), step_(step) {
     std::string pattern = (fs::temp_directory_path() / "bannerfall-chance-XXXXXX").string();
     if (mkdtemp(pattern.data())) dir_ = pattern;
     else log::error("win chance: no directory for its battles");
@@ -74,8 +75,12 @@ std::optional<float> WinChanceEstimator::score(const std::string& reportText) {
 std::vector<std::string> WinChanceEstimator::arguments(const std::string& binary, int scene, uint64_t seed,
                                                        const std::string& input, const std::string& report,
                                                        const std::string& prefs, double step) {
+    // Every digit of the step: std::to_string's six decimals made 1/60 a
+    // slightly different step, and so a different battle from the game's.
+    char stepText[32];
+    std::snprintf(stepText, sizeof stepText, "%.17g", step);
     return {binary,   "--headless", "--no-ads",  "--scene", std::to_string(scene), "--seed", std::to_string(seed),
-            "--fixed-dt", std::to_string(step), "--seconds", std::to_string(kBattleSeconds), "--until-result",
+            "--fixed-dt", stepText, "--seconds", std::to_string(kBattleSeconds), "--until-result",
             // Ten battles side by side: one thread each is plenty.
             "--threads", "1",
             "--input", input, "--report", report, "--prefs", prefs};
@@ -97,7 +102,7 @@ bool WinChanceEstimator::start(const Deployment& d, uint64_t seed) {
         fs::remove(base + "-report.json", ec);
         // Each battle keeps its own preferences: a simulated victory opens no level.
         args_.push_back(arguments(binary_, d.scene, seed + static_cast<uint64_t>(k), base + ".json",
-                                  base + "-report.json", base + ".db"));
+                                  base + "-report.json", base + ".db", step_));
     }
     running_ = true;
     if (!startMore()) {
@@ -119,6 +124,11 @@ bool WinChanceEstimator::startMore() {
         ++started_, ++going;
     }
     return true;
+}
+
+float WinChanceEstimator::shown(float share, int battles) {
+    const float n = static_cast<float>(std::max(0, battles));
+    return (share * n + 0.5f) / (n + 1);
 }
 
 bool WinChanceEstimator::poll() {

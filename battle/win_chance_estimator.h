@@ -29,12 +29,13 @@ public:
     static constexpr int kRuns = 10;
     // Game time a simulated battle may last; undecided by then, the castles decide.
     static constexpr double kBattleSeconds = 240;
-    // Coarser than the game's step: a battle takes a fraction of a second.
-    static constexpr double kStep = 1.0 / 30.0;
+    // The game's own step, so that the battles are the game's battles.
+    static constexpr double kStep = 1.0 / 60.0;
 
     // `binary`: the game to run; its files go to a directory of its own.
-    // At most `atOnce` of the battles run at a time (all of them by default).
-    explicit WinChanceEstimator(std::string binary, int runs = kRuns, int atOnce = kRuns);
+    // At most `atOnce` of the battles run at a time (all of them by default);
+    // `step` is their frame time.
+    explicit WinChanceEstimator(std::string binary, int runs = kRuns, int atOnce = kRuns, double step = kStep);
     ~WinChanceEstimator();
     WinChanceEstimator(const WinChanceEstimator&) = delete;
     WinChanceEstimator& operator=(const WinChanceEstimator&) = delete;
@@ -44,7 +45,13 @@ public:
     // Never blocks: true once every battle has ended (chance() is then set).
     bool poll();
     bool running() const { return running_; }
+    // The share of the battles won.
     std::optional<float> chance() const { return chance_; }
+    // How many battles gave a result (chance() is their share won).
+    int battles() const { return static_cast<int>(scores_.size()); }
+    // The chance to show: ten battles all won do not make a sure thing, so
+    // the share is drawn a little toward even, (wins + 1/2) / (battles + 1).
+    static float shown(float share, int battles);
     void cancel();
 
     // The scripted input that places the troops and presses Play; run k > 0
@@ -64,6 +71,7 @@ private:
     std::string binary_;
     int runs_;
     int atOnce_;
+    double step_;
     std::vector<std::vector<std::string>> args_;  // of each battle
     size_t started_ = 0;
     std::string dir_;

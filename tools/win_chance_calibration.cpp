@@ -4,7 +4,7 @@
 // seed the estimate did not use, no shifting). Prints, per band of the
 // estimate, how many deployments fell in it and the share actually won.
 //
-//   win_chance_calibration [deployments] [first seed] [levels, e.g. 1,3,5,8,11]
+//   win_chance_calibration [deployments] [first seed] [levels, e.g. 1,3,5,8,11] [step of the estimate's battles]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
         scenes.push_back(static_cast<int>(level) + 2);  // levels 1 to 20 are scenes 3 to 22
         p = *end == ',' ? end + 1 : end;
     }
+    const double step = argc > 4 ? std::strtod(argv[4], nullptr) : WinChanceEstimator::kStep;
+    if (!(step > 0 && step <= 0.1)) {
+        std::fprintf(stderr, "the step is a number of seconds, above 0 and at most 0.1\n");
+        return 2;
+    }
     std::vector<Level> levels;
     for (int s : scenes) levels.push_back(readLevel(s));
     std::string dirPattern = (fs::temp_directory_path() / "bannerfall-calibration-XXXXXX").string();
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
         int scene;
         size_t troops;
         float estimate;
+        int battles;
         float actual;
     };
     std::vector<Row> rows;
@@ -114,7 +120,7 @@ int main(int argc, char** argv) {
         Deployment d = randomDeployment(l, rng);
         const uint64_t seed = firstSeed * 1000 + static_cast<uint64_t>(i) * 37;
         // Seven of its battles at a time, and the real one beside them: eight processes at most.
-        WinChanceEstimator estimate(binary, WinChanceEstimator::kRuns, 7);
+        WinChanceEstimator estimate(binary, WinChanceEstimator::kRuns, 7, step);
         // The real battle, alongside: the game's step, an unused seed, the troops where placed.
         const std::string input = dir + "/actual.json", report = dir + "/actual-report.json";
         std::ofstream(input) << WinChanceEstimator::inputScript(d, 0, seed, 0);
@@ -134,45 +140,57 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "deployment %d: no result\n", i);
             continue;
         }
-        rows.push_back({d.scene, d.troops.size(), *estimate.chance(), *won >= 1 ? 1.0f : 0.0f});
+        rows.push_back({d.scene, d.troops.size(), *estimate.chance(), estimate.battles(), *won >= 1 ? 1.0f : 0.0f});
         std::printf("%3d  level %2d  %2zu troops  estimate %3d %%  %s\n", i, d.scene - 2, d.troops.size(),
                     static_cast<int>(std::lround(*estimate.chance() * 100)), *won >= 1 ? "won" : "lost");
         std::fflush(stdout);
     }
     fs::remove_all(dir);
 
-    struct Band {
-        float lo, hi;
-        int n = 0;
-        double estimate = 0, won = 0;
-    } bands[] = {{0, 0.1f}, {0.1f, 0.3f}, {0.3f, 0.5f}, {0.5f, 0.7f}, {0.7f, 0.9f}, {0.9f, 1.01f}};
-    double brier = 0, base = 0, wonAll = 0;
-    int right = 0;
-    for (const Row& r : rows) wonAll += r.actual;
-    const double share = rows.empty() ? 0 : wonAll / static_cast<double>(rows.size());
-    for (const Row& r : rows) {
-        for (Band& b : bands)
-            if (r.estimate >= b.lo && r.estimate < b.hi) {
-                ++b.n;
-                b.estimate += r.estimate;
-                b.won += r.actual;
-            }
-        brier += (r.estimate - r.actual) * (r.estimate - r.actual);
-        base += (share - r.actual) * (share - r.actual);
-        right += (r.estimate >= 0.5f) == (r.actual >= 1);
-    }
     const double n = std::max<size_t>(1, rows.size());
+    double wonAll = 0;
+    for (const Row& r : rows) wonAll += r.actual;
+    const double share = wonAll / n;
     std::printf("\n%zu deployments on levels", rows.size());
     for (int s : scenes) std::printf(" %d", s - 2);
-    std::printf(", %d simulated battles each, %.0f s\n\n", WinChanceEstimator::kRuns,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-    std::printf("estimate band   deployments   mean estimate   share won\n");
-    for (const Band& b : bands)
-        if (b.n)
-            std::printf("%3.0f-%3.0f %%      %5d          %5.1f %%        %5.1f %%\n", b.lo * 100, std::min(1.0f, b.hi) * 100,
-                        b.n, 100 * b.estimate / b.n, 100 * b.won / b.n);
-    std::printf("\nshare won overall %.1f %%; Brier score %.3f (always guessing the overall share: %.3f); "
-                "estimate >= 50 %% foretold the outcome %.1f %% of the time\n",
-                100 * share, brier / n, base / n, 100.0 * right / n);
+    std::printf(", %d simulated battles each at a step of %.4f s, %.0f s; share won overall %.1f %%\n",
+                WinChanceEstimator::kRuns, step,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), 100 * share);
+
+    // The same battles read as the plain share won and with the small-sample
+    // corrections a few battles call for, (wins + a) / (n + 2a): the HUD
+    // shows a = 1/2 (WinChanceEstimator::shown); is that still the best?
+    for (double prior : {0.0, 0.5, 1.0}) {
+        struct Band {
+            float lo, hi;
+            int n = 0;
+            double estimate = 0, won = 0;
+        } bands[] = {{0, 0.1f}, {0.1f, 0.3f}, {0.3f, 0.5f}, {0.5f, 0.7f}, {0.7f, 0.9f}, {0.9f, 1.01f}};
+        double brier = 0, base = 0;
+        int right = 0;
+        for (const Row& r : rows) {
+            const double wins = r.estimate * r.battles;
+            const float e = static_cast<float>((wins + prior) / (r.battles + 2 * prior));
+            for (Band& b : bands)
+                if (e >= b.lo && e < b.hi) {
+                    ++b.n;
+                    b.estimate += e;
+                    b.won += r.actual;
+                }
+            brier += (e - r.actual) * (e - r.actual);
+            base += (share - r.actual) * (share - r.actual);
+            right += (e >= 0.5f) == (r.actual >= 1);
+        }
+        if (prior == 0) std::printf("\nthe share won by the simulated battles:\n");
+        else std::printf("\n(wins + %.1f) / (battles + %.0f)%s:\n", prior, 2 * prior, prior == 0.5 ? ", as shown" : "");
+        std::printf("estimate band   deployments   mean estimate   share won\n");
+        for (const Band& b : bands)
+            if (b.n)
+                std::printf("%3.0f-%3.0f %%      %5d          %5.1f %%        %5.1f %%\n", b.lo * 100,
+                            std::min(1.0f, b.hi) * 100, b.n, 100 * b.estimate / b.n, 100 * b.won / b.n);
+        std::printf("Brier score %.4f (always guessing the overall share: %.4f); "
+                    "estimate >= 50 %% foretold the outcome %.1f %% of the time\n",
+                    brier / n, base / n, 100.0 * right / n);
+    }
     return 0;
 }

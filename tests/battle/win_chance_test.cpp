@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <thread>
+#include <unistd.h>
 
 #include "battle/win_chance.h"
 #include "battle/win_chance_estimator.h"
+#include "platform/engine/child_process.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/templates.h"
@@ -104,6 +108,53 @@ TEST(WinChance, BattlesRunInTurnsGiveTheSameChanceAsAllAtOnce) {
     const std::optional<float> together = estimate(3), oneByOne = estimate(1);
     ASSERT_TRUE(together.has_value());
     EXPECT_EQ(oneByOne, together);
+}
+
+// The estimate is only as good as its battles are like the real one: its
+// first battle (troops as placed, the game's seed) must be, state for state,
+// the battle the game fights with its own defaults (its step, once written
+// with six decimals, was a slightly different one).
+TEST(WinChance, TheFirstSimulatedBattleIsTheRealBattle) {
+    Deployment d{3, {{0, {-6, 0, -24}}, {0, {-3, 0, -24}}, {1, {0, 0, -26}}}};
+    const std::string dir = ::testing::TempDir() + "/win-chance-real-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/input.json") << WinChanceEstimator::inputScript(d, 0, 5, 0.8f);
+    auto fight = [&](std::vector<std::string> args, const std::string& name) {
+        ChildProcess c;
+        std::string error;
+        EXPECT_TRUE(c.start(args, error)) << error;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        while (!c.finished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(dir + "/" + name + "-report.json");
+        return nlohmann::json::parse(in, nullptr, false);
+    };
+    const nlohmann::json simulated = fight(WinChanceEstimator::arguments(BF_BINARY, d.scene, 5, dir + "/input.json",
+                                                                          dir + "/sim-report.json", dir + "/sim.db"),
+                                           "sim");
+    // The game as started by a player's command line: no step or thread count given.
+    const nlohmann::json real = fight({BF_BINARY, "--headless", "--no-ads", "--scene", "3", "--seed", "5", "--seconds",
+                                       "240", "--until-result", "--input", dir + "/input.json", "--report",
+                                       dir + "/real-report.json", "--prefs", dir + "/real.db"},
+                                      "real");
+    ASSERT_TRUE(simulated.is_object() && real.is_object());
+    EXPECT_EQ(simulated["frames"], real["frames"]);
+    EXPECT_EQ(simulated["state_hash"], real["state_hash"]);
+    EXPECT_EQ(simulated["values"], real["values"]);
+    std::filesystem::remove_all(dir);
+}
+
+// Ten of ten battles won is no sure win: the real battle was lost about one
+// time in ten, so the label never reads 100 % (nor 0 %) from a few battles.
+TEST(WinChance, TheShownChanceIsDrawnTowardEvenBySoFewBattles) {
+    struct Case {
+        float share;
+        int battles;
+        float shown;
+    } cases[] = {{1.0f, 10, 10.5f / 11}, {0.0f, 10, 0.5f / 11}, {0.5f, 10, 0.5f},
+                 {0.7f, 10, 7.5f / 11},  {1.0f, 3, 3.5f / 4},   {1.0f, 0, 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(WinChanceEstimator::shown(c.share, c.battles), c.shown, 1e-6) << c.share << " of " << c.battles;
 }
 
 TEST(WinChance, EachBattleIsScoredByItsReport) {
