@@ -72,6 +72,8 @@ struct Proxy {
     // The box the broadphase holds: the shape's, grown (see placeProxy).
     btVector3 heldMin, heldMax;
     bool held = false;
+    // Set by poseProxy: the broadphase must be told (tellBroadphase).
+    enum class Tell : unsigned char { Nothing, NewBox, Runaway } tell = Tell::Nothing;
 };
 
 struct Body {
@@ -121,6 +123,12 @@ struct PhysicsWorld::Impl {
     std::vector<GameObject*> pulled;       // objects the last step moved
     JobPool* jobs = nullptr;               // for the trigger tests; none: one thread
     std::vector<phys::Proxy*> triggers;    // this step's, in proxy order
+    struct Move {
+        phys::Proxy* proxy;
+        Vec3 pos;
+        Quat rot;
+    };
+    std::vector<Move> moves;               // syncProxies' queue, in proxy order
     std::vector<std::vector<phys::Proxy*>> triggerHits;
     uint64_t nextId = 1;
     Vec3 gravity{0, -9.81f, 0};
@@ -130,6 +138,12 @@ struct PhysicsWorld::Impl {
     // colliders or its body came or went.
     void refreshObject(GameObject& o);
     void placeProxy(phys::Proxy& p, Vec3 pos, Quat rot);
+    // placeProxy in two halves: the first touches only the proxy (many run
+    // side by side), the second the broadphase (in proxy order).
+    void poseProxy(phys::Proxy& p, Vec3 pos, Quat rot) const;
+    void tellBroadphase(phys::Proxy& p);
+    // Poses the proxies syncProxies queued, then tells the broadphase.
+    void placeQueued();
     void rebuildProxy(phys::Proxy& p);
     void rebuildBody(phys::Body& b);
     void addBodyToWorld(phys::Body& b);
@@ -138,9 +152,10 @@ struct PhysicsWorld::Impl {
     void removeBody(phys::Body* b, bool refresh);
     void pushPoses();
     // Follows a proxy's object; hidden objects and changed fields are left
-    // to the caller (both can remove or rebuild proxies).
+    // to the caller (both can remove or rebuild proxies). `queue`: a move
+    // waits in `moves` for placeQueued.
     enum class ProxyState { Placed, Hidden, Changed };
-    ProxyState syncProxy(phys::Proxy& p);
+    ProxyState syncProxy(phys::Proxy& p, bool queue);
     void syncProxies();
     void syncPulled();
     void pullBodies();

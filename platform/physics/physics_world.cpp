@@ -28,6 +28,8 @@ namespace {
 constexpr float kTouchDistance = 1e-3f;
 // Triggers per piece of the contact pass.
 constexpr size_t kTriggerGrain = 32;
+// Moved colliders per piece of the pose pass.
+constexpr size_t kPoseGrain = 256;
 // The stand-in shape of a body whose object has no collider.
 constexpr float kBareBodyRadius = 0.1f;
 constexpr float kMinDimension = 1e-3f;
@@ -271,11 +273,16 @@ void PhysicsWorld::setGravity(Vec3 g) {
 static constexpr btScalar kProxySlack = 0.5f;
 
 void PhysicsWorld::Impl::placeProxy(Proxy& p, Vec3 pos, Quat rot) {
+    poseProxy(p, pos, rot);
+    tellBroadphase(p);
+}
+
+void PhysicsWorld::Impl::poseProxy(Proxy& p, Vec3 pos, Quat rot) const {
     p.pos = pos;
     p.rot = rot;
+    p.tell = Proxy::Tell::Nothing;
     p.co.setWorldTransform(btTransform(toBt(rot), toBt(pos + rot * p.build.offset)));
-    btBroadphaseProxy* handle = p.co.getBroadphaseHandle();
-    if (!handle) {
+    if (!p.co.getBroadphaseHandle()) {
         p.held = false;
         return;
     }
@@ -289,15 +296,26 @@ void PhysicsWorld::Impl::placeProxy(Proxy& p, Vec3 pos, Quat rot) {
         hi.x() <= p.heldMax.x() && hi.y() <= p.heldMax.y() && hi.z() <= p.heldMax.z())
         return;
     if (!((hi - lo).length2() < btScalar(1e12))) {
-        world.updateSingleAabb(&p.co);  // Bullet reports and handles a runaway box
         p.held = false;
+        p.tell = Proxy::Tell::Runaway;
         return;
     }
     const btVector3 slack(kProxySlack, kProxySlack, kProxySlack);
     p.heldMin = lo - slack;
     p.heldMax = hi + slack;
     p.held = true;
-    world.getBroadphase()->setAabb(handle, p.heldMin, p.heldMax, world.getDispatcher());
+    p.tell = Proxy::Tell::NewBox;
+}
+
+void PhysicsWorld::Impl::tellBroadphase(Proxy& p) {
+    switch (p.tell) {
+        case Proxy::Tell::Nothing: break;
+        case Proxy::Tell::Runaway: world.updateSingleAabb(&p.co); break;  // Bullet reports and handles it
+        case Proxy::Tell::NewBox:
+            world.getBroadphase()->setAabb(p.co.getBroadphaseHandle(), p.heldMin, p.heldMax, world.getDispatcher());
+            break;
+    }
+    p.tell = Proxy::Tell::Nothing;
 }
 
 static bool hasBody(const GameObject& o, const PhysicsWorld* w) {
@@ -513,20 +531,33 @@ void PhysicsWorld::remove(RigidBody* b) {
 
 // Stepping ----------------------------------------------------------------------
 
-PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p) {
+PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p, bool queue) {
     const GameObject& o = *p.object;
     if (!o.activeInHierarchy()) return ProxyState::Hidden;
     const Collider& c = *p.collider;
     if (c.isTrigger != p.builtTrigger || c.center != p.builtCenter || c.halfExtents() != p.builtHalfExtents)
         return ProxyState::Changed;
     if (o.lossyScale() != p.scale) {
+        placeQueued();  // the broadphase hears of every change in proxy order
         rebuildProxy(p);
         return ProxyState::Placed;
     }
-    Vec3 pos = o.position();
-    Quat rot = o.rotation();
-    if (pos != p.pos || rot != p.rot) placeProxy(p, pos, rot);
+    const Vec3 pos = o.position();
+    const Quat rot = o.rotation();
+    if (pos == p.pos && rot == p.rot) return ProxyState::Placed;
+    if (queue) moves.push_back({&p, pos, rot});
+    else placeProxy(p, pos, rot);
     return ProxyState::Placed;
+}
+
+void PhysicsWorld::Impl::placeQueued() {
+    auto pose = [this](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) poseProxy(*moves[i].proxy, moves[i].pos, moves[i].rot);
+    };
+    if (jobs) jobs->forEach(moves.size(), kPoseGrain, pose);
+    else pose(0, moves.size());
+    for (const Move& m : moves) tellBroadphase(*m.proxy);
+    moves.clear();
 }
 
 void PhysicsWorld::Impl::syncProxies() {
@@ -535,19 +566,23 @@ void PhysicsWorld::Impl::syncProxies() {
     // memory: ask for them a few proxies ahead.
     constexpr size_t kAhead = 8;
     const size_t n = proxies.size();
+    moves.clear();
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) __builtin_prefetch(proxies[i + kAhead].get());
         if (i + kAhead / 2 < n) {
             __builtin_prefetch(proxies[i + kAhead / 2]->object);
             __builtin_prefetch(proxies[i + kAhead / 2]->collider);
         }
+        // Poses are read here, on one thread (reading one may clean its
+        // parents'); the moved proxies are placed side by side afterwards.
         Proxy& p = *proxies[i];
-        switch (syncProxy(p)) {
+        switch (syncProxy(p, true)) {
             case ProxyState::Hidden: hidden.push_back(p.collider); break;
             case ProxyState::Changed: changed.push_back(p.collider); break;
             case ProxyState::Placed: break;
         }
     }
+    placeQueued();
     for (Collider* c : changed) owner->refresh(c);  // the body may take another shape
     // A hidden object's colliders leave; they come back with onEnableChanged.
     for (Collider* c : hidden) owner->remove(c);
@@ -559,7 +594,7 @@ void PhysicsWorld::Impl::syncPulled() {
     auto visit = [&](auto&& self, GameObject& o) -> void {
         for (const auto& beh : o.behaviours()) {
             auto* c = dynamic_cast<Collider*>(beh.get());
-            if (c && c->physicsHandle && c->world == owner) syncProxy(*static_cast<Proxy*>(c->physicsHandle));
+            if (c && c->physicsHandle && c->world == owner) syncProxy(*static_cast<Proxy*>(c->physicsHandle), false);
         }
         for (GameObject* child : o.children()) self(self, *child);
     };

@@ -143,5 +143,53 @@ TEST(TriggerThreads, SameContactsInTheSameOrderOnAnyNumberOfThreads) {
     EXPECT_EQ(flyThrough(4), one);
 }
 
+// A crowd too big for one piece of the pose pass, shuffling: some units stay
+// inside the box the broadphase holds for them, some leave it. Rays must find
+// every unit where it now stands, and the broadphase must hold the same boxes
+// on one and on four threads.
+std::vector<float> shuffleCrowd(int threads) {
+    EngineConfig config;
+    config.threads = threads;
+    World world(config);
+    std::vector<GameObject*> units;
+    for (int x = 0; x < 30; ++x)
+        for (int z = 0; z < 25; ++z) {
+            GameObject* u = world.object("Unit", {x * 3.0f, 0, z * 3.0f});
+            auto* c = u->add<CapsuleCollider>();
+            c->radius = 0.5f;
+            c->height = 2;
+            c->center = {0, 1, 0};
+            world.wake(u);
+            units.push_back(u);
+        }
+    for (int step = 0; step < 12; ++step) {
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i]->setPosition(units[i]->position() +
+                                  Vec3{0.05f * static_cast<float>(i % 7), 0, (i + step) % 3 ? 0.0f : 0.3f});
+        world.step();
+        for (GameObject* u : units) {
+            RaycastHit hit;
+            const bool found = world.scene().physics().raycast(u->position() + Vec3{0, 5, 0}, {0, -1, 0}, hit);
+            if (!found || hit.object != u) {
+                ADD_FAILURE() << "no ray finds the unit at " << u->position().x << ", " << u->position().z;
+                return {};
+            }
+        }
+    }
+    std::vector<float> boxes;
+    for (GameObject* u : units) {
+        const btBroadphaseProxy* h =
+            static_cast<phys::Proxy*>(u->get<Collider>()->physicsHandle)->co.getBroadphaseHandle();
+        for (int k = 0; k < 3; ++k) boxes.insert(boxes.end(), {h->m_aabbMin[k], h->m_aabbMax[k]});
+    }
+    return boxes;
+}
+
+TEST(TriggerThreads, MovedCollidersArePlacedAlikeOnAnyNumberOfThreads) {
+    const std::vector<float> one = shuffleCrowd(1);
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(shuffleCrowd(4), one);
+}
+
 }  // namespace
 }  // namespace bf::test
