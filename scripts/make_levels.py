@@ -44,7 +44,7 @@ CAMPAIGN = [
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
      "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
     ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
-     "cover", ["Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
+     "cover", ["Enemy musket line", "Enemy shield wall", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
      "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
@@ -52,7 +52,7 @@ CAMPAIGN = [
     ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors.",
      "yard2", ["Enemy host", "Enemy coven", "Enemy shield wall", "Enemy musket line", "Enemy archer line"]),
     ("the twin towers", "Two castles, each behind a gate: both must fall.\nA ridge keeps them apart.",
-     "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line"]),
+     "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("the last bridge", "One bridge over the river, and raiders who\nforded upstream on your side.",
      "bridge", ["Enemy host", "Enemy shield wall", "Enemy raiders", "Enemy coven"]),
     ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
@@ -85,7 +85,7 @@ PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 2.0, 1.6, 2.2, 0.8, 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0] * 9 + [1.15, 1.0, 1.4, 1.4, 1.0, 1.3, 1.7, 1.25, 1.75, 1.6, 2.9]
+STRENGTH = [1.0] * 9 + [1.35, 1.1, 1.4, 1.4, 1.0, 1.1, 1.7, 1.25, 1.75, 1.6, 2.9]
 
 
 def duration(n):
