@@ -31,11 +31,6 @@ namespace bf {
 namespace {
 
 constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kBlue{0, 0, 1, 1};
-// The two sides' colours on the field: bodies a little softer than the bars.
-constexpr Color kPlayer1Body{0.85f, 0.2f, 0.15f, 1};
-constexpr Color kPlayer2Body{0.2f, 0.4f, 0.9f, 1};
 // No one deploys in the strip from -2 to 2 around the middle of the field.
 constexpr float kNeutralStrip = 2;
 constexpr double kDeployWarningSeconds = 1;
@@ -271,13 +266,13 @@ GameObject* CharacterManagerMultiplayer::spawnTroop(Vec3 position, int unit) {
 GameObject* CharacterManagerMultiplayer::deployTroop(Vec3 position, int unit) {
     if (!host) return CmdSpawnUnit(position, unit);
     GameObject* copy = spawnTroop(position, unit);
-    if (copy) RpcAddTags(copy, tags::kPlayer1Unit, tags::kPlayer2Unit, tags::kPlayer2Castle, kRed);
+    if (copy) RpcAddTags(copy, tags::kPlayer1Unit, tags::kPlayer2Unit, tags::kPlayer2Castle, versus::kRed);
     return copy;
 }
 
 GameObject* CharacterManagerMultiplayer::CmdSpawnUnit(Vec3 position, int unit) {
     GameObject* copy = spawnTroop(position, unit);
-    if (copy) RpcAddTags(copy, tags::kPlayer2Unit, tags::kPlayer1Unit, tags::kPlayer1Castle, kBlue);
+    if (copy) RpcAddTags(copy, tags::kPlayer2Unit, tags::kPlayer1Unit, tags::kPlayer1Castle, versus::kBlue);
     return copy;
 }
 
@@ -295,7 +290,7 @@ void CharacterManagerMultiplayer::RpcAddTags(GameObject* newTroop, const std::st
         if (auto* mesh = fill->get<MeshRenderer>()) mesh->color = color;  // world bars draw their fill as a mesh
     }
     // The body in the side's colour, so the armies tell apart at a glance.
-    if (auto* body = newTroop->get<MeshRenderer>()) body->color = tag == tags::kPlayer1Unit ? kPlayer1Body : kPlayer2Body;
+    if (auto* body = newTroop->get<MeshRenderer>()) body->color = tag == tags::kPlayer1Unit ? versus::kPlayer1Body : versus::kPlayer2Body;
 }
 
 void CharacterManagerMultiplayer::CmdSpawnExplosion(Vec3 position) { explode(position, tags::kPlayer1Unit); }
@@ -350,7 +345,7 @@ void CharacterManagerMultiplayer::selectCharacters() {
     Image* image = selectButton.live() ? selectButton->get<Image>() : nullptr;
     MobileMultiplayer* touch = touchPanel();
     if (selectionMode) {
-        if (image) image->color = kRed;
+        if (image) image->color = versus::kRed;
         Cursor::setCursor(engine(), cursorTexture1, {0, 0}, CursorMode::Auto);
         if (touch) {
             if (touch->deployMode) touch->toggleDeployMode();

@@ -27,13 +27,8 @@ namespace bf {
 
 namespace {
 
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kBlue{0, 0, 1, 1};
 constexpr Color kDefeat{0.9f, 0.2f, 0.2f, 0.95f};
 constexpr Color kVictory{0, 0.7f, 0.8f, 0.95f};
-// The graphs' lines, in the sides' colours, light enough for the dark graph area.
-constexpr Color kRedLine{1, 0.38f, 0.3f, 1};
-constexpr Color kBlueLine{0.35f, 0.6f, 1, 1};
 
 std::vector<GameManagerMultiplayer*>& roster() {
     static std::vector<GameManagerMultiplayer*> all;
@@ -184,8 +179,8 @@ void GameManagerMultiplayer::showCastleHud() {
     const bool one = c->host;
     setText(leftCastleStrengthText, whole(one ? player1CastleStrength : player2CastleStrength));
     setText(rightCastleStrengthText, whole(one ? player2CastleStrength : player1CastleStrength));
-    setBar(leftCastleStrengthBar, one ? p1 : p2, one ? kRed : kBlue);
-    setBar(rightCastleStrengthBar, one ? p2 : p1, one ? kBlue : kRed);
+    setBar(leftCastleStrengthBar, one ? p1 : p2, one ? versus::kRed : versus::kBlue);
+    setBar(rightCastleStrengthBar, one ? p2 : p1, one ? versus::kBlue : versus::kRed);
 }
 
 void GameManagerMultiplayer::RpcEndBattle(float player1Castle, float player2Castle, float duration, int player1kills,
@@ -220,8 +215,8 @@ void GameManagerMultiplayer::endBattle(float player1Castle, float player2Castle,
     // The graphs draw this player's side in its own colour.
     if (GameObject* o = versus::hudObject(gameObject(), "Battle graphs"))
         if (auto* graphs = o->get<BattleGraphs>()) {
-            graphs->playerColor = host ? kRedLine : kBlueLine;
-            graphs->enemyColor = host ? kBlueLine : kRedLine;
+            graphs->playerColor = host ? versus::kRedLine : versus::kBlueLine;
+            graphs->enemyColor = host ? versus::kBlueLine : versus::kRedLine;
         }
     setText(battleResultKilledEnemies, std::to_string(host ? player1kills : player2kills));
     setText(battleResultKilledAllies, std::to_string(host ? player2kills : player1kills));
@@ -249,7 +244,7 @@ void GameManagerMultiplayer::OnStartLocalPlayer() {
         const float fx = flag->position().x;
         if ((x < 0 && fx < 0) || (x > 0 && fx > 0))
             if (auto* cloth = flag->getInChildren<MeshRenderer>(true))
-                cloth->color = n == 2 ? Color{0.2f, 0.4f, 0.9f, 1} : Color{0.85f, 0.2f, 0.15f, 1};
+                cloth->color = n == 2 ? versus::kPlayer2Body : versus::kPlayer1Body;
     }
     if (n != 2)
         if (CharacterManagerMultiplayer* c = command()) c->host = true;

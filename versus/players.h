@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/engine/input_view.h"
+#include "platform/engine/math.h"
 
 namespace bf {
 
@@ -15,6 +16,15 @@ class GameObject;
 class Scene;
 
 namespace versus {
+
+// The two sides' colours: full red and blue for bars and warnings, softer
+// bodies and flags on the field, and lighter lines for the dark graph area.
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kPlayer1Body{0.85f, 0.2f, 0.15f, 1};
+constexpr Color kPlayer2Body{0.2f, 0.4f, 0.9f, 1};
+constexpr Color kRedLine{1, 0.38f, 0.3f, 1};
+constexpr Color kBlueLine{0.35f, 0.6f, 1, 1};
 
 // The player object a behaviour's object belongs to: the root of its tree.
 GameObject& playerOf(GameObject& o);
