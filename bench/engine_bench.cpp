@@ -12,6 +12,7 @@
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/job_pool.h"
 #include "platform/engine/loader.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
@@ -32,12 +33,13 @@ public:
     void update() override { gameObject().rotateAroundUp(engine().time().deltaTime * 30); }
 };
 
+// threads 0: every core of the machine, without the game's default cap.
 std::unique_ptr<Engine> makeEngine(int threads = 1) {
     log::setStderr(false);
     installGame();
     EngineConfig c;
     c.prefsPath = "/tmp/bannerfall-bench-prefs.db";
-    c.threads = threads;
+    c.threads = threads > 0 ? threads : JobPool::defaultThreads(1024);
     return std::make_unique<Engine>(c);
 }
 
@@ -219,7 +221,7 @@ void BM_Battle(benchmark::State& state) {
 }
 BENCHMARK(BM_Battle)
     ->ArgNames({"units", "phase", "threads"})
-    ->ArgsProduct({{1000, 4000, 10000, 20000}, {0, 1, 2}, {1, 8}})
+    ->ArgsProduct({{1000, 4000, 10000, 20000}, {0, 1, 2}, {1, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 
