@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 
@@ -165,6 +166,15 @@ void BM_Battle(benchmark::State& state) {
     for (int i = 0; i < warmUp; ++i) engine->frame(1.0 / 60);
     std::vector<double> ms, cpu, beyondNav, crowd;
     FrameTimings sum;
+    // BF_BENCH_FRAMES=FILE: every measured frame's passes, one line each
+    // (appended, one block per run), to see which frames spike and where.
+    std::ofstream frameLog;
+    if (const char* path = std::getenv("BF_BENCH_FRAMES")) {
+        frameLog.open(path, std::ios::app);
+        frameLog << "# units " << state.range(0) << " phase " << state.range(1) << " threads " << state.range(2)
+                 << "\nframe total starts prepasses updates sequences navigation physics "
+                    "late gui removals\n";
+    }
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         const double c0 = threadCpuMs();
@@ -179,6 +189,10 @@ void BM_Battle(benchmark::State& state) {
                                   {&sum.gui, t.gui}, {&sum.removals, t.removals}})
             *into += from;
         crowd.push_back(engine->scene().nav().lastCrowdStepMs());
+        if (frameLog)
+            frameLog << ms.size() - 1 << ' ' << ms.back() << ' ' << t.starts << ' ' << t.prepasses << ' '
+                     << t.updates << ' ' << t.sequences << ' ' << t.navigation << ' ' << t.physics << ' ' << t.late
+                     << ' ' << t.gui << ' ' << t.removals << '\n';
     }
     std::sort(ms.begin(), ms.end());
     std::sort(crowd.begin(), crowd.end());

@@ -50,31 +50,38 @@ Proxy* proxyOf(const btCollisionObject* co) {
     return co && co->getUserIndex() == phys::kProxyTag ? static_cast<Proxy*>(co->getUserPointer()) : nullptr;
 }
 
-Proxy* proxyOf(const btBroadphaseProxy* bp) { return proxyOf(static_cast<const btCollisionObject*>(bp->m_clientObject)); }
-
 bool reportable(const GameObject* o) { return o && !o->removing() && o->activeInHierarchy(); }
 
 // Hidden objects act as absent even before their colliders leave the world.
 bool present(const Proxy& p) { return !p.object->removing() && p.object->activeInHierarchy(); }
 
-// The nearest hit among colliders that take part in ray casts.
-struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    bool needsCollision(btBroadphaseProxy* bp) const override {
-        const Proxy* p = proxyOf(bp);
-        return p && !p->collider->isTrigger && p->collider->raycastTarget && present(*p);
-    }
-};
+// Colliders that take part in ray casts.
+bool rayTarget(const Proxy& p) { return !p.collider->isTrigger && p.collider->raycastTarget && present(p); }
 
-// Other objects' colliders a trigger may touch.
-bool touchable(const Proxy& self, const btBroadphaseProxy* bp) {
-    const Proxy* p = proxyOf(bp);
-    return p && p != &self && p->object != self.object && present(*p);
+// Whether the ray from -> to, up to `upTo` of its length, meets p's box.
+bool segmentMeetsBox(const btVector3& from, const btVector3& to, btScalar upTo, const Proxy& p) {
+    btScalar enter = 0, leave = upTo;
+    for (int k = 0; k < 3; ++k) {
+        const btScalar d = to[k] - from[k], lo = p.boxMin[k], hi = p.boxMax[k];
+        if (d == 0) {
+            if (!(lo <= from[k] && from[k] <= hi)) return false;
+            continue;
+        }
+        btScalar t1 = (lo - from[k]) / d, t2 = (hi - from[k]) / d;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+        if (!(enter <= leave)) return false;
+    }
+    return true;
 }
 
+// Other objects' colliders a trigger may touch.
+bool touchable(const Proxy& self, const Proxy& p) { return &p != &self && p.object != self.object && present(p); }
+
 // Where a trigger is tested on a worker thread: Bullet's dispatcher and its
-// pools are not safe to share, so each thread has its own, and its own stack
-// for walking the broadphase. Small pools: a test frees what it takes.
+// pools are not safe to share, so each thread has its own. Small pools: a
+// test frees what it takes.
 struct Narrowphase {
     static btDefaultCollisionConstructionInfo pools() {
         btDefaultCollisionConstructionInfo info;
@@ -84,7 +91,6 @@ struct Narrowphase {
     }
     btDefaultCollisionConfiguration config{pools()};
     btCollisionDispatcher dispatcher{&config};
-    btAlignedObjectArray<const btDbvtNode*> stack;
 };
 
 Narrowphase& narrowphase() {
@@ -103,14 +109,13 @@ struct TouchResult : btManifoldResult {
     bool touched = false;
 };
 
-// What Bullet's contactTest does for one object, with this thread's dispatcher.
-struct TouchTest : btDbvt::ICollide {
+// What Bullet's contactTest does for one pair, with this thread's dispatcher.
+struct TouchTest {
     TouchTest(const Proxy& s, const btDispatcherInfo& i, Narrowphase& n, std::vector<Proxy*>& o)
         : self(s), info(i), np(n), out(o) {}
-    void Process(const btDbvtNode* leaf) override {
-        auto* bp = static_cast<const btBroadphaseProxy*>(leaf->data);
-        auto* other = static_cast<const btCollisionObject*>(bp->m_clientObject);
-        if (other == &self.co || !touchable(self, bp)) return;
+    void test(Proxy& q) {
+        if (!touchable(self, q)) return;
+        const btCollisionObject* other = &q.co;
         btCollisionObjectWrapper w0(nullptr, self.co.getCollisionShape(), &self.co, self.co.getWorldTransform(), -1, -1);
         btCollisionObjectWrapper w1(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1, -1);
         btCollisionAlgorithm* algorithm = np.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
@@ -119,7 +124,7 @@ struct TouchTest : btDbvt::ICollide {
         algorithm->processCollision(&w0, &w1, info, &result);
         algorithm->~btCollisionAlgorithm();
         np.dispatcher.freeCollisionAlgorithm(algorithm);
-        if (result.touched) out.push_back(proxyOf(other));
+        if (result.touched) out.push_back(&q);
     }
     const Proxy& self;
     const btDispatcherInfo& info;
@@ -130,53 +135,31 @@ struct TouchTest : btDbvt::ICollide {
 // Everything a fast trigger passed through since its last test, so that a
 // bullet covering two units in a frame still meets a unit in between.
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-    SweepCollector(const Proxy& s, std::vector<Proxy*>& o) : self(s), out(o) {}
-    bool needsCollision(btBroadphaseProxy* bp) const override { return touchable(self, bp); }
+    explicit SweepCollector(std::vector<Proxy*>& o) : out(o) {}
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         if (Proxy* p = proxyOf(r.m_hitCollisionObject)) out.push_back(p);
         return m_closestHitFraction;  // keep every hit, not just the nearest
     }
-    const Proxy& self;
     std::vector<Proxy*>& out;
 };
 
-// What Bullet's convexSweepTest does, on the broadphase's trees with this
-// thread's stack (the broadphase's own ray stack is shared).
-struct SweepTest : btDbvt::ICollide {
-    SweepTest(const btConvexShape& shape, const btTransform& from, const btTransform& to, SweepCollector& c)
-        : cast(shape), from(from), to(to), collector(c) {}
-    void Process(const btDbvtNode* leaf) override {
-        auto* bp = static_cast<btBroadphaseProxy*>(leaf->data);
-        auto* other = static_cast<btCollisionObject*>(bp->m_clientObject);
-        if (!collector.needsCollision(bp)) return;
-        btCollisionWorld::objectQuerySingle(&cast, from, to, other, other->getCollisionShape(),
-                                            other->getWorldTransform(), collector, 0);
-    }
-    void run(const btDbvtBroadphase& broadphase, btAlignedObjectArray<const btDbvtNode*>& stack) {
-        btVector3 linear, angular;
-        btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
-        btTransform turn;
-        turn.setIdentity();
-        turn.setRotation(from.getRotation());
-        btVector3 lo, hi;
-        cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, lo, hi);
-        const btVector3 path = to.getOrigin() - from.getOrigin();
-        const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
-        btVector3 inverse;
-        unsigned signs[3];
-        for (int i = 0; i < 3; ++i) {
-            inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-            signs[i] = inverse[i] < 0;
-        }
-        const btScalar length = dir.dot(path);
-        for (const btDbvt& tree : broadphase.m_sets)
-            tree.rayTestInternal(tree.m_root, from.getOrigin(), to.getOrigin(), inverse, signs, length, lo, hi, stack,
-                                 *this);
-    }
-    const btConvexShape& cast;
-    const btTransform from, to;
-    SweepCollector& collector;
-};
+// The box a convex shape sweeps through from one pose to the next (what
+// Bullet's convexSweepTest walks its trees with).
+void sweptBox(const btConvexShape& shape, const btTransform& from, const btTransform& to, btVector3& lo,
+              btVector3& hi) {
+    btVector3 linear, angular;
+    btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+    btTransform turn;
+    turn.setIdentity();
+    turn.setRotation(from.getRotation());
+    shape.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, lo, hi);
+    btVector3 a = from.getOrigin(), b = to.getOrigin();
+    btVector3 start = a, end = b;
+    start.setMin(b);
+    end.setMax(a);
+    lo += start;
+    hi += end;
+}
 
 }  // namespace
 
@@ -244,7 +227,7 @@ PhysicsWorld::Impl::~Impl() {
     // Objects kept across a scene load outlive this world: they must not
     // point into it.
     for (auto& p : proxies) {
-        world.removeCollisionObject(&p->co);
+        if (p->inBullet) world.removeCollisionObject(&p->co);
         p->collider->physicsHandle = nullptr;
         p->collider->world = nullptr;
     }
@@ -266,14 +249,14 @@ void PhysicsWorld::setGravity(Vec3 g) {
     impl_->gravity = g;
 }
 
-// A proxy's box in the broadphase is its shape's box grown by this much, and
-// handed over again only once the shape leaves it: a unit shuffling about
-// touches the broadphase every few seconds, not every step. Ray casts and
-// contacts test the shape itself at its current pose, so they see the same.
+// A proxy's box in Bullet's broadphase is its shape's box grown by this
+// much, and handed over again only once the shape leaves it: a unit
+// shuffling about touches the broadphase every few seconds, not every step.
 static constexpr btScalar kProxySlack = 0.5f;
 
 void PhysicsWorld::Impl::placeProxy(Proxy& p, Vec3 pos, Quat rot) {
     poseProxy(p, pos, rot);
+    grid.file(p);
     tellBroadphase(p);
 }
 
@@ -282,16 +265,19 @@ void PhysicsWorld::Impl::poseProxy(Proxy& p, Vec3 pos, Quat rot) const {
     p.rot = rot;
     p.tell = Proxy::Tell::Nothing;
     p.co.setWorldTransform(btTransform(toBt(rot), toBt(pos + rot * p.build.offset)));
-    if (!p.co.getBroadphaseHandle()) {
-        p.held = false;
-        return;
-    }
     btVector3 lo, hi;
     p.co.getCollisionShape()->getAabb(p.co.getWorldTransform(), lo, hi);
     // What Bullet itself adds for its contact thresholds.
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     lo -= threshold;
     hi += threshold;
+    p.boxMin = lo;
+    p.boxMax = hi;
+    p.list = phys::ProxyGrid::listFor(lo, hi);
+    if (!p.inBullet) {
+        p.held = false;
+        return;
+    }
     if (p.held && p.heldMin.x() <= lo.x() && p.heldMin.y() <= lo.y() && p.heldMin.z() <= lo.z() &&
         hi.x() <= p.heldMax.x() && hi.y() <= p.heldMax.y() && hi.z() <= p.heldMax.z())
         return;
@@ -323,8 +309,30 @@ static bool hasBody(const GameObject& o, const PhysicsWorld* w) {
     return b && b->physicsHandle && b->world == w;
 }
 
+void PhysicsWorld::Impl::enterBullet(Proxy& p) {
+    world.addCollisionObject(&p.co, phys::kSolidGroup, phys::kBodyGroup);
+    p.inBullet = true;
+    p.held = false;  // Bullet took the shape's own box
+}
+
+void PhysicsWorld::Impl::leaveBullet(Proxy& p) {
+    world.removeCollisionObject(&p.co);
+    p.inBullet = false;
+    p.held = false;
+}
+
+void PhysicsWorld::Impl::syncSolids() {
+    const bool want = colliding > 0;
+    if (want == solidsInBullet) return;
+    solidsInBullet = want;
+    for (auto& p : proxies) {
+        if (want && p->solid && !p->inBullet) enterBullet(*p);
+        else if (!want && p->inBullet) leaveBullet(*p);
+    }
+}
+
 void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
-    if (p.co.getBroadphaseHandle()) world.removeCollisionObject(&p.co);
+    if (p.inBullet) leaveBullet(p);
     p.scale = p.object->lossyScale();
     p.build = phys::buildShape(*p.collider, p.scale);
     p.builtHalfExtents = p.collider->halfExtents();
@@ -341,11 +349,12 @@ void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
     // Not simulated: Bullet leaves its bounds alone, placeProxy updates them.
     p.co.forceActivationState(ISLAND_SLEEPING);
     placeProxy(p, p.object->position(), p.object->rotation());
-    if (p.solid) world.addCollisionObject(&p.co, phys::kSolidGroup, phys::kBodyGroup);
-    else world.addCollisionObject(&p.co, phys::kQueryGroup, 0);
+    if (p.solid && solidsInBullet) enterBullet(p);
 }
 
 void PhysicsWorld::Impl::addBodyToWorld(Body& b) {
+    b.collides = !b.kinematic && b.responds;
+    colliding += b.collides;
     int mask = 0;
     if (b.responds) mask = b.kinematic ? phys::kBodyGroup : (phys::kBodyGroup | phys::kSolidGroup);
     world.addRigidBody(b.rb.get(), phys::kBodyGroup, mask);
@@ -365,6 +374,8 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
             if (kinematic) linear = {};
         }
         world.removeRigidBody(b.rb.get());
+        colliding -= b.collides;
+        b.collides = false;
         b.rb.reset();
     }
     // The object's pose is the body's (pullBodies wrote it there) unless
@@ -473,7 +484,8 @@ void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
     const uint64_t id = p->id;
     std::erase(grounds, p);
     std::erase_if(touching, [id](const Contact& k) { return k.a == id || k.b == id; });
-    world.removeCollisionObject(&p->co);
+    if (p->inBullet) world.removeCollisionObject(&p->co);
+    grid.erase(*p);
     p->collider->physicsHandle = nullptr;
     GameObject& o = *p->object;
     size_t i = p->index;
@@ -513,6 +525,7 @@ void PhysicsWorld::Impl::removeBody(Body* b, bool refresh) {
     if (b->rb) {
         if (!b->kinematic) rbc.velocity_ = toVec(b->rb->getLinearVelocity());
         world.removeRigidBody(b->rb.get());
+        colliding -= b->collides;
     }
     rbc.physicsHandle = nullptr;
     GameObject& o = *b->object;
@@ -556,7 +569,10 @@ void PhysicsWorld::Impl::placeQueued() {
     };
     if (jobs) jobs->forEach(moves.size(), kPoseGrain, pose);
     else pose(0, moves.size());
-    for (const Move& m : moves) tellBroadphase(*m.proxy);
+    for (const Move& m : moves) {
+        grid.file(*m.proxy);
+        tellBroadphase(*m.proxy);
+    }
     moves.clear();
 }
 
@@ -604,6 +620,7 @@ void PhysicsWorld::Impl::syncPulled() {
 
 void PhysicsWorld::Impl::pushPoses() {
     syncProxies();
+    syncSolids();
     std::vector<RigidBody*> hidden;
     for (auto& up : bodies) {
         Body& b = *up;
@@ -668,14 +685,22 @@ void PhysicsWorld::Impl::touchesOf(Proxy& p, std::vector<Proxy*>& hits) const {
     hits.clear();
     btVector3 lo, hi;
     p.co.getCollisionShape()->getAabb(p.co.getWorldTransform(), lo, hi);
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
     TouchTest touch(p, world.getDispatchInfo(), np, hits);
-    for (const btDbvt& tree : broadphase.m_sets) tree.collideTV(tree.m_root, bounds, touch);
+    grid.overlapping(lo, hi, [&](Proxy& q) { touch.test(q); });
     const btTransform& now = p.co.getWorldTransform();
     auto* convex = dynamic_cast<btConvexShape*>(p.build.shape.get());
     if (convex && now.getOrigin().distance(p.swept.getOrigin()) > p.build.minHalfExtent * 0.5f) {
-        SweepCollector collector(p, hits);
-        SweepTest(*convex, p.swept, now, collector).run(broadphase, np.stack);
+        // What it touches now it met anyway (an arrow in a unit walks with
+        // it): only the others are swept against.
+        const size_t touched = hits.size();
+        SweepCollector collector(hits);
+        sweptBox(*convex, p.swept, now, lo, hi);
+        grid.overlapping(lo, hi, [&](Proxy& q) {
+            if (!touchable(p, q) || std::find(hits.begin(), hits.begin() + touched, &q) != hits.begin() + touched)
+                return;
+            btCollisionWorld::objectQuerySingle(convex, p.swept, now, &q.co, q.co.getCollisionShape(),
+                                                q.co.getWorldTransform(), collector, 0);
+        });
     }
     p.swept = now;
 }
@@ -787,8 +812,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
         const btVector3 room(kFieldMargin, kFieldMargin, kFieldMargin);
         lo -= room;
         hi += room;
-    } else {
-        w.broadphase.getBroadphaseAabb(lo, hi);
+    } else if (!w.grid.bounds(lo, hi)) {
+        return false;
     }
     const btVector3 limit(kWorldLimit, kWorldLimit, kWorldLimit);
     lo.setMax(-limit);
@@ -799,17 +824,37 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
              std::max(std::fabs(lo.z() - origin.z), std::fabs(hi.z() - origin.z))};
     // Also from a stray origin far outside: nothing lies beyond the world.
     float length = std::min({maxDistance, far.length() + 1.0f, 4 * kWorldLimit});
-    btVector3 from = toBt(origin), to = toBt(origin + dir * length);
-    RayFilter ray(from, to);
-    w.world.rayTest(from, to, ray);
-    if (!ray.hasHit()) return false;
-    const Proxy* p = proxyOf(ray.m_collisionObject);
-    if (!p) return false;
-    hit.object = p->object;
-    hit.collider = p->collider;
-    hit.point = toVec(ray.m_hitPointWorld);
-    hit.normal = toVec(ray.m_hitNormalWorld).normalized();
-    hit.distance = ray.m_closestHitFraction * length;
+    const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+    btTransform fromPose, toPose;
+    fromPose.setIdentity();
+    fromPose.setOrigin(from);
+    toPose.setIdentity();
+    toPose.setOrigin(to);
+    // The nearest hit; of equally near ones, the first collider to join.
+    const Proxy* best = nullptr;
+    btCollisionWorld::ClosestRayResultCallback nearest(from, to);
+    w.grid.alongRay(from, to, [&](Proxy& p) {
+        if (!rayTarget(p) || !segmentMeetsBox(from, to, nearest.m_closestHitFraction, p))
+            return nearest.m_closestHitFraction;
+        btCollisionWorld::ClosestRayResultCallback ray(from, to);
+        // A hit as near as the best so far is still reported: the first to join wins.
+        if (best) ray.m_closestHitFraction = std::nextafter(nearest.m_closestHitFraction, 2.0f);
+        btCollisionWorld::rayTestSingle(fromPose, toPose, &p.co, p.co.getCollisionShape(), p.co.getWorldTransform(),
+                                        ray);
+        if (!ray.hasHit()) return nearest.m_closestHitFraction;
+        if (!best || ray.m_closestHitFraction < nearest.m_closestHitFraction ||
+            (ray.m_closestHitFraction == nearest.m_closestHitFraction && p.id < best->id)) {
+            best = &p;
+            nearest = ray;
+        }
+        return nearest.m_closestHitFraction;
+    });
+    if (!best) return false;
+    hit.object = best->object;
+    hit.collider = best->collider;
+    hit.point = toVec(nearest.m_hitPointWorld);
+    hit.normal = toVec(nearest.m_hitNormalWorld).normalized();
+    hit.distance = nearest.m_closestHitFraction * length;
     return true;
 }
 
