@@ -78,7 +78,8 @@ struct Proxy {
     uint32_t list = ProxyGrid::kNowhere;   // the grid list the box belongs in
     uint32_t filed = ProxyGrid::kNowhere;  // the list it is in, and where
     uint32_t slot = 0;
-    bool inBullet = false;         // in Bullet's world (a solid, while dynamic bodies collide)
+    bool inBullet = false;
+    bool shared = false;           // its object has another collider in the world         // in Bullet's world (a solid, while dynamic bodies collide)
     // The box Bullet's broadphase holds: the shape's, grown (see placeProxy).
     btVector3 heldMin, heldMax;
     bool held = false;
@@ -141,7 +142,17 @@ struct PhysicsWorld::Impl {
         phys::Proxy* proxy;
         Vec3 pos;
         Quat rot;
+        float reach = 0;           // set by the pose pass
+        bool refile = false;
     };
+    // What syncProxies read of a proxy's object; Later: read it on the
+    // calling thread.
+    struct Read {
+        enum Kind : unsigned char { Later, Hidden, Changed, Rescaled, Still, Moved } kind = Later;
+        Vec3 pos;
+        Quat rot;
+    };
+    std::vector<Read> reads;
     std::vector<Move> moves;               // syncProxies' queue, in proxy order
     std::vector<std::vector<phys::Proxy*>> triggerHits;
     uint64_t nextId = 1;
@@ -174,7 +185,8 @@ struct PhysicsWorld::Impl {
     // to the caller (both can remove or rebuild proxies). `queue`: a move
     // waits in `moves` for placeQueued.
     enum class ProxyState { Placed, Hidden, Changed };
-    ProxyState syncProxy(phys::Proxy& p, bool queue);
+    static Read readProxy(const phys::Proxy& p);
+    ProxyState syncProxy(phys::Proxy& p, const Read& r, bool queue);
     void syncProxies();
     void syncPulled();
     void pullBodies();

@@ -28,8 +28,10 @@ namespace {
 constexpr float kTouchDistance = 1e-3f;
 // Triggers per piece of the contact pass.
 constexpr size_t kTriggerGrain = 32;
-// Moved colliders per piece of the pose pass.
+// Moved colliders per piece of the pose pass, colliders per piece of the
+// pass that reads their objects.
 constexpr size_t kPoseGrain = 256;
+constexpr size_t kReadGrain = 512;
 // The stand-in shape of a body whose object has no collider.
 constexpr float kBareBodyRadius = 0.1f;
 constexpr float kMinDimension = 1e-3f;
@@ -475,6 +477,15 @@ void PhysicsWorld::add(Collider* c) {
     impl_->rebuildProxy(*p);
     p->swept = p->co.getWorldTransform();
     GameObject& o = *p->object;
+    // Another collider on the same object: neither is read side by side
+    // (once shared, for good: that only costs a little time).
+    for (const auto& beh : o.behaviours()) {
+        auto* other = dynamic_cast<Collider*>(beh.get());
+        if (other && other != c && other->physicsHandle && other->world == this) {
+            p->shared = true;
+            static_cast<Proxy*>(other->physicsHandle)->shared = true;
+        }
+    }
     if (dynamic_cast<const GroundCollider*>(c)) impl_->grounds.push_back(p.get());
     impl_->proxies.push_back(std::move(p));
     if (hasBody(o, this)) impl_->rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
@@ -544,55 +555,87 @@ void PhysicsWorld::remove(RigidBody* b) {
 
 // Stepping ----------------------------------------------------------------------
 
-PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p, bool queue) {
+PhysicsWorld::Impl::Read PhysicsWorld::Impl::readProxy(const Proxy& p) {
     const GameObject& o = *p.object;
-    if (!o.activeInHierarchy()) return ProxyState::Hidden;
+    if (!o.activeInHierarchy()) return {Read::Hidden, {}, {}};
     const Collider& c = *p.collider;
     if (c.isTrigger != p.builtTrigger || c.center != p.builtCenter || c.halfExtents() != p.builtHalfExtents)
-        return ProxyState::Changed;
-    if (o.lossyScale() != p.scale) {
-        placeQueued();  // the broadphase hears of every change in proxy order
-        rebuildProxy(p);
-        return ProxyState::Placed;
-    }
+        return {Read::Changed, {}, {}};
+    if (o.lossyScale() != p.scale) return {Read::Rescaled, {}, {}};
     const Vec3 pos = o.position();
     const Quat rot = o.rotation();
-    if (pos == p.pos && rot == p.rot) return ProxyState::Placed;
-    if (queue) moves.push_back({&p, pos, rot});
-    else placeProxy(p, pos, rot);
+    if (pos == p.pos && rot == p.rot) return {Read::Still, {}, {}};
+    return {Read::Moved, pos, rot};
+}
+
+PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p, const Read& r, bool queue) {
+    switch (r.kind) {
+        case Read::Hidden: return ProxyState::Hidden;
+        case Read::Changed: return ProxyState::Changed;
+        case Read::Rescaled:
+            placeQueued();  // the broadphase hears of every change in proxy order
+            rebuildProxy(p);
+            break;
+        case Read::Moved:
+            if (queue) moves.push_back({&p, r.pos, r.rot});
+            else placeProxy(p, r.pos, r.rot);
+            break;
+        case Read::Still:
+        case Read::Later: break;
+    }
     return ProxyState::Placed;
 }
 
 void PhysicsWorld::Impl::placeQueued() {
     auto pose = [this](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) poseProxy(*moves[i].proxy, moves[i].pos, moves[i].rot);
+        for (size_t i = begin; i < end; ++i) {
+            Move& m = moves[i];
+            poseProxy(*m.proxy, m.pos, m.rot);
+            m.reach = phys::ProxyGrid::reachOf(*m.proxy);
+            m.refile = m.proxy->list != m.proxy->filed;
+        }
     };
     if (jobs) jobs->forEach(moves.size(), kPoseGrain, pose);
     else pose(0, moves.size());
+    // Only a collider whose centre changed cell is filed again, and only a
+    // solid in Bullet's world may have to tell its broadphase.
+    float reach = 0;
     for (const Move& m : moves) {
-        grid.file(*m.proxy);
-        tellBroadphase(*m.proxy);
+        reach = std::max(reach, m.reach);
+        if (m.refile) grid.file(*m.proxy);
+        if (solidsInBullet) tellBroadphase(*m.proxy);
     }
+    grid.widen(reach);
     moves.clear();
 }
 
 void PhysicsWorld::Impl::syncProxies() {
     std::vector<Collider*> hidden, changed;
-    // Every unit's collider, each with its object and collider elsewhere in
-    // memory: ask for them a few proxies ahead.
-    constexpr size_t kAhead = 8;
     const size_t n = proxies.size();
+    reads.resize(n);
+    // Reading a pose may clean the cached world pose of the object and of
+    // its parents. Colliders of objects at the top of the scene, alone on
+    // their object (every unit), are read side by side: each cleans only its
+    // own object. The others are read afterwards, on this thread.
+    auto read = [this](size_t begin, size_t end) {
+        constexpr size_t kAhead = 8;
+        for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) __builtin_prefetch(proxies[i + kAhead].get());
+            if (i + kAhead / 2 < end) {
+                __builtin_prefetch(proxies[i + kAhead / 2]->object);
+                __builtin_prefetch(proxies[i + kAhead / 2]->collider);
+            }
+            const Proxy& p = *proxies[i];
+            reads[i] = p.shared || p.object->parent() ? Read{Read::Later, {}, {}} : readProxy(p);
+        }
+    };
+    if (jobs) jobs->forEach(n, kReadGrain, read);
+    else read(0, n);
     moves.clear();
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(proxies[i + kAhead].get());
-        if (i + kAhead / 2 < n) {
-            __builtin_prefetch(proxies[i + kAhead / 2]->object);
-            __builtin_prefetch(proxies[i + kAhead / 2]->collider);
-        }
-        // Poses are read here, on one thread (reading one may clean its
-        // parents'); the moved proxies are placed side by side afterwards.
         Proxy& p = *proxies[i];
-        switch (syncProxy(p, true)) {
+        if (reads[i].kind == Read::Later) reads[i] = readProxy(p);
+        switch (syncProxy(p, reads[i], true)) {
             case ProxyState::Hidden: hidden.push_back(p.collider); break;
             case ProxyState::Changed: changed.push_back(p.collider); break;
             case ProxyState::Placed: break;
@@ -610,7 +653,10 @@ void PhysicsWorld::Impl::syncPulled() {
     auto visit = [&](auto&& self, GameObject& o) -> void {
         for (const auto& beh : o.behaviours()) {
             auto* c = dynamic_cast<Collider*>(beh.get());
-            if (c && c->physicsHandle && c->world == owner) syncProxy(*static_cast<Proxy*>(c->physicsHandle), false);
+            if (c && c->physicsHandle && c->world == owner) {
+                auto& p = *static_cast<Proxy*>(c->physicsHandle);
+                syncProxy(p, readProxy(p), false);
+            }
         }
         for (GameObject* child : o.children()) self(self, *child);
     };

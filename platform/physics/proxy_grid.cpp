@@ -12,11 +12,14 @@ uint32_t ProxyGrid::listFor(const btVector3& lo, const btVector3& hi) {
     return listAt(cellOf(centre.x()), cellOf(centre.z()));
 }
 
+float ProxyGrid::reachOf(const Proxy& p) {
+    if (p.list == kWide) return 0;
+    const btVector3 half = (p.boxMax - p.boxMin) * 0.5f;
+    return std::max(half.x(), half.z());
+}
+
 void ProxyGrid::file(Proxy& p) {
-    if (p.list != kWide) {
-        const btVector3 half = (p.boxMax - p.boxMin) * 0.5f;
-        reach_ = std::max({reach_, half.x(), half.z()});
-    }
+    widen(reachOf(p));
     if (p.filed == p.list) return;
     if (p.filed != kNowhere) erase(p);
     std::vector<Proxy*>& into = list(p.list);

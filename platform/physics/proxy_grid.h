@@ -33,9 +33,13 @@ public:
     // The list a box belongs in. Reads nothing that file() changes, so
     // moved colliders work it out side by side.
     static uint32_t listFor(const btVector3& lo, const btVector3& hi);
+    // How far p's box reaches out of its centre's cell (0 if wide).
+    static float reachOf(const Proxy& p);
     // Files p by its box (boxMin, boxMax, list): first time, or again after
     // it moved. Serial.
     void file(Proxy& p);
+    // A filed box that moved within its cell reaches this far (reachOf).
+    void widen(float reach) { reach_ = std::max(reach_, reach); }
     void erase(Proxy& p);
 
     // Every collider whose box meets [lo, hi] (and some that do not).
