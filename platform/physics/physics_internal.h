@@ -79,7 +79,9 @@ struct Proxy {
     uint32_t filed = ProxyGrid::kNowhere;  // the list it is in, and where
     uint32_t slot = 0;
     bool inBullet = false;
-    bool shared = false;           // its object has another collider in the world         // in Bullet's world (a solid, while dynamic bodies collide)
+    bool shared = false;           // its object has another collider in the world
+    static constexpr size_t kNoSlot = SIZE_MAX;
+    size_t triggerSlot = kNoSlot;  // in Impl::allTriggers         // in Bullet's world (a solid, while dynamic bodies collide)
     // The box Bullet's broadphase holds: the shape's, grown (see placeProxy).
     btVector3 heldMin, heldMax;
     bool held = false;
@@ -98,6 +100,7 @@ struct Body {
     bool kinematic = false;
     bool responds = true;          // its shape is solid, not a trigger
     bool collides = false;         // dynamic and responds: solid proxies stop it
+    bool inWorld = false;          // in Bullet's world (not a kinematic trigger)
     float appliedMass = 0;
     Vec3 writtenPos;               // the pose last written back to the object
     Quat writtenRot;
@@ -137,7 +140,8 @@ struct PhysicsWorld::Impl {
     std::vector<phys::Contact> touching;   // sorted
     std::vector<GameObject*> pulled;       // objects the last step moved
     JobPool* jobs = nullptr;               // for the trigger tests; none: one thread
-    std::vector<phys::Proxy*> triggers;    // this step's, in proxy order
+    std::vector<phys::Proxy*> allTriggers; // built as triggers, in no order
+    std::vector<phys::Proxy*> triggers;    // this step's: those present
     struct Move {
         phys::Proxy* proxy;
         Vec3 pos;
@@ -170,6 +174,7 @@ struct PhysicsWorld::Impl {
     // Poses the proxies syncProxies queued, then tells the broadphase.
     void placeQueued();
     void rebuildProxy(phys::Proxy& p);
+    void dropTrigger(phys::Proxy& p);
     void enterBullet(phys::Proxy& p);
     void leaveBullet(phys::Proxy& p);
     // Solid proxies into Bullet's world when a colliding body came, out when
@@ -204,23 +209,18 @@ void ProxyGrid::visitCells(int ix0, int ix1, int iz0, int iz1, F&& visit) const 
     iz1 = std::min(iz1, iz0 + kSide - 1);
     for (int iz = iz0; iz <= iz1; ++iz)
         for (int ix = ix0; ix <= ix1; ++ix)
-            for (Proxy* p : cells_[listAt(ix, iz)]) visit(*p);
-}
-
-inline bool boxesMeet(const btVector3& lo, const btVector3& hi, const Proxy& p) {
-    return p.boxMin.x() <= hi.x() && lo.x() <= p.boxMax.x() && p.boxMin.y() <= hi.y() && lo.y() <= p.boxMax.y() &&
-           p.boxMin.z() <= hi.z() && lo.z() <= p.boxMax.z();
+            for (const Entry& e : cells_[listAt(ix, iz)]) visit(e);
 }
 
 template <class F>
 void ProxyGrid::overlapping(const btVector3& lo, const btVector3& hi, F&& visit) const {
-    auto test = [&](Proxy& p) {
-        if (boxesMeet(lo, hi, p)) visit(p);
+    auto test = [&](const Entry& e) {
+        if (e.meets(lo, hi)) visit(*e.proxy);
     };
     if (count_ > wide_.size())
         visitCells(cellOf(lo.x() - reach_), cellOf(hi.x() + reach_), cellOf(lo.z() - reach_),
                    cellOf(hi.z() + reach_), test);
-    for (Proxy* p : wide_) test(*p);
+    for (const Entry& e : wide_) test(e);
 }
 
 template <class F>
@@ -229,7 +229,7 @@ void ProxyGrid::alongRay(const btVector3& from, const btVector3& to, F&& visit) 
     // as a band that wide, one strip of cells across its main direction at
     // a time, nearest strip first.
     float best = 1;
-    for (Proxy* p : wide_) best = visit(*p);
+    for (const Entry& e : wide_) best = visit(*e.proxy);
     if (count_ == wide_.size()) return;
     const int a = std::fabs(to.x() - from.x()) >= std::fabs(to.z() - from.z()) ? 0 : 2;  // along
     const int m = 2 - a;                                                                 // across
@@ -239,7 +239,7 @@ void ProxyGrid::alongRay(const btVector3& from, const btVector3& to, F&& visit) 
     if (last - first >= kSide) {
         // Longer than the grid repeats: every list once, no order.
         for (const auto& cell : cells_)
-            for (Proxy* p : cell) best = visit(*p);
+            for (const Entry& e : cell) best = visit(*e.proxy);
         return;
     }
     const int step = da >= 0 ? 1 : -1;
@@ -255,7 +255,7 @@ void ProxyGrid::alongRay(const btVector3& from, const btVector3& to, F&& visit) 
             const float ma = m0 + dm * enter, mb = m0 + dm * leave;
             const int lo = cellOf(std::min(ma, mb) - r), hi = cellOf(std::max(ma, mb) + r);
             for (int k = lo; k <= std::min(hi, lo + kSide - 1); ++k)
-                for (Proxy* p : cells_[a == 0 ? listAt(c, k) : listAt(k, c)]) best = visit(*p);
+                for (const Entry& e : cells_[a == 0 ? listAt(c, k) : listAt(k, c)]) best = visit(*e.proxy);
         }
         if (c == (da >= 0 ? last : first)) break;
     }

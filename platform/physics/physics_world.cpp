@@ -234,7 +234,7 @@ PhysicsWorld::Impl::~Impl() {
         p->collider->world = nullptr;
     }
     for (auto& b : bodies) {
-        if (b->rb) world.removeRigidBody(b->rb.get());
+        if (b->rb && b->inWorld) world.removeRigidBody(b->rb.get());
         b->body->physicsHandle = nullptr;
         b->body->world = nullptr;
     }
@@ -311,6 +311,14 @@ static bool hasBody(const GameObject& o, const PhysicsWorld* w) {
     return b && b->physicsHandle && b->world == w;
 }
 
+void PhysicsWorld::Impl::dropTrigger(Proxy& p) {
+    if (p.triggerSlot == Proxy::kNoSlot) return;
+    allTriggers[p.triggerSlot] = allTriggers.back();
+    allTriggers[p.triggerSlot]->triggerSlot = p.triggerSlot;
+    allTriggers.pop_back();
+    p.triggerSlot = Proxy::kNoSlot;
+}
+
 void PhysicsWorld::Impl::enterBullet(Proxy& p) {
     world.addCollisionObject(&p.co, phys::kSolidGroup, phys::kBodyGroup);
     p.inBullet = true;
@@ -340,6 +348,12 @@ void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
     p.builtHalfExtents = p.collider->halfExtents();
     p.builtCenter = p.collider->center;
     p.builtTrigger = p.collider->isTrigger;
+    if (p.builtTrigger && p.triggerSlot == Proxy::kNoSlot) {
+        p.triggerSlot = allTriggers.size();
+        allTriggers.push_back(&p);
+    } else if (!p.builtTrigger) {
+        dropTrigger(p);
+    }
     p.co.setCollisionShape(p.build.shape.get());
     p.solid = !p.collider->isTrigger && !hasBody(*p.object, owner);
     int flags = dynamic_cast<GroundCollider*>(p.collider) ? btCollisionObject::CF_STATIC_OBJECT
@@ -357,6 +371,10 @@ void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
 void PhysicsWorld::Impl::addBodyToWorld(Body& b) {
     b.collides = !b.kinematic && b.responds;
     colliding += b.collides;
+    // A kinematic body that passes through everything (an arrow stuck in a
+    // unit) meets nothing in Bullet's world: it stays out of its step.
+    b.inWorld = b.responds || !b.kinematic;
+    if (!b.inWorld) return;
     int mask = 0;
     if (b.responds) mask = b.kinematic ? phys::kBodyGroup : (phys::kBodyGroup | phys::kSolidGroup);
     world.addRigidBody(b.rb.get(), phys::kBodyGroup, mask);
@@ -375,7 +393,7 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
             // Stopped on the way into kinematic: it reports what is set on it.
             if (kinematic) linear = {};
         }
-        world.removeRigidBody(b.rb.get());
+        if (b.inWorld) world.removeRigidBody(b.rb.get());
         colliding -= b.collides;
         b.collides = false;
         b.rb.reset();
@@ -497,6 +515,7 @@ void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
     std::erase_if(touching, [id](const Contact& k) { return k.a == id || k.b == id; });
     if (p->inBullet) world.removeCollisionObject(&p->co);
     grid.erase(*p);
+    dropTrigger(*p);
     p->collider->physicsHandle = nullptr;
     GameObject& o = *p->object;
     size_t i = p->index;
@@ -535,7 +554,7 @@ void PhysicsWorld::Impl::removeBody(Body* b, bool refresh) {
     RigidBody& rbc = *b->body;
     if (b->rb) {
         if (!b->kinematic) rbc.velocity_ = toVec(b->rb->getLinearVelocity());
-        world.removeRigidBody(b->rb.get());
+        if (b->inWorld) world.removeRigidBody(b->rb.get());
         colliding -= b->collides;
     }
     rbc.physicsHandle = nullptr;
@@ -593,6 +612,7 @@ void PhysicsWorld::Impl::placeQueued() {
             poseProxy(*m.proxy, m.pos, m.rot);
             m.reach = phys::ProxyGrid::reachOf(*m.proxy);
             m.refile = m.proxy->list != m.proxy->filed;
+            if (!m.refile) grid.refresh(*m.proxy);
         }
     };
     if (jobs) jobs->forEach(moves.size(), kPoseGrain, pose);
@@ -679,14 +699,14 @@ void PhysicsWorld::Impl::pushPoses() {
         if (rbc.isKinematic != b.kinematic || o.lossyScale() != b.scale ||
             (!b.kinematic && rbc.mass != b.appliedMass))
             rebuildBody(b);
-        const Vec3 pos = o.position();
-        const Quat rot = o.rotation();
         if (b.kinematic) {
             // Follows its object, wherever its parents took it.
-            b.rb->setWorldTransform(btTransform(toBt(rot), toBt(pos)));
+            if (b.inWorld) b.rb->setWorldTransform(btTransform(toBt(o.rotation()), toBt(o.position())));
             rbc.pendingForce = {};
             continue;
         }
+        const Vec3 pos = o.position();
+        const Quat rot = o.rotation();
         if (pos != b.writtenPos || rot != b.writtenRot) {
             // Game code moved the object: the body jumps there.
             btTransform t(toBt(rot), toBt(pos));
@@ -752,9 +772,10 @@ void PhysicsWorld::Impl::touchesOf(Proxy& p, std::vector<Proxy*>& hits) const {
 }
 
 void PhysicsWorld::Impl::findContacts(std::vector<PendingContact>& out) {
+    // Contacts come out sorted whatever order the triggers are tested in.
     triggers.clear();
-    for (auto& up : proxies)
-        if (up->collider->isTrigger && present(*up)) triggers.push_back(up.get());
+    for (Proxy* p : allTriggers)
+        if (present(*p)) triggers.push_back(p);
     if (triggerHits.size() < triggers.size()) triggerHits.resize(triggers.size());
     auto test = [this](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) touchesOf(*triggers[i], triggerHits[i]);

@@ -18,23 +18,28 @@ float ProxyGrid::reachOf(const Proxy& p) {
     return std::max(half.x(), half.z());
 }
 
+ProxyGrid::Entry ProxyGrid::entryOf(Proxy& p) {
+    return {{p.boxMin.x(), p.boxMin.y(), p.boxMin.z()}, {p.boxMax.x(), p.boxMax.y(), p.boxMax.z()}, &p};
+}
+
+void ProxyGrid::refresh(Proxy& p) { list(p.filed)[p.slot] = entryOf(p); }
+
 void ProxyGrid::file(Proxy& p) {
     widen(reachOf(p));
-    if (p.filed == p.list) return;
+    if (p.filed == p.list) return refresh(p);
     if (p.filed != kNowhere) erase(p);
-    std::vector<Proxy*>& into = list(p.list);
+    std::vector<Entry>& into = list(p.list);
     p.filed = p.list;
     p.slot = static_cast<uint32_t>(into.size());
-    into.push_back(&p);
+    into.push_back(entryOf(p));
     ++count_;
 }
 
 void ProxyGrid::erase(Proxy& p) {
     if (p.filed == kNowhere) return;
-    std::vector<Proxy*>& from = list(p.filed);
-    Proxy* last = from.back();
-    from[p.slot] = last;
-    last->slot = p.slot;
+    std::vector<Entry>& from = list(p.filed);
+    from[p.slot] = from.back();
+    from[p.slot].proxy->slot = p.slot;
     from.pop_back();
     p.filed = kNowhere;
     --count_;
@@ -42,21 +47,21 @@ void ProxyGrid::erase(Proxy& p) {
 
 bool ProxyGrid::bounds(btVector3& lo, btVector3& hi) const {
     bool any = false;
-    auto add = [&](const Proxy& p) {
-        if (!std::isfinite(p.boxMin.x() + p.boxMin.y() + p.boxMin.z() + p.boxMax.x() + p.boxMax.y() + p.boxMax.z()))
-            return;
+    auto add = [&](const Entry& e) {
+        if (!std::isfinite(e.lo[0] + e.lo[1] + e.lo[2] + e.hi[0] + e.hi[1] + e.hi[2])) return;
+        const btVector3 a(e.lo[0], e.lo[1], e.lo[2]), b(e.hi[0], e.hi[1], e.hi[2]);
         if (!any) {
-            lo = p.boxMin;
-            hi = p.boxMax;
+            lo = a;
+            hi = b;
             any = true;
         } else {
-            lo.setMin(p.boxMin);
-            hi.setMax(p.boxMax);
+            lo.setMin(a);
+            hi.setMax(b);
         }
     };
-    for (const Proxy* p : wide_) add(*p);
+    for (const Entry& e : wide_) add(e);
     for (const auto& cell : cells_)
-        for (const Proxy* p : cell) add(*p);
+        for (const Entry& e : cell) add(e);
     return any;
 }
 

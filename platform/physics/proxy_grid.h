@@ -40,9 +40,12 @@ public:
     void file(Proxy& p);
     // A filed box that moved within its cell reaches this far (reachOf).
     void widen(float reach) { reach_ = std::max(reach_, reach); }
+    // p's box changed but stays in its list: only p's own entry is written,
+    // so moved colliders do it side by side.
+    void refresh(Proxy& p);
     void erase(Proxy& p);
 
-    // Every collider whose box meets [lo, hi] (and some that do not).
+    // Every collider whose box meets [lo, hi].
     template <class F>
     void overlapping(const btVector3& lo, const btVector3& hi, F&& visit) const;
     // Colliders whose boxes the segment from -> to may cross, nearer cells
@@ -54,6 +57,17 @@ public:
     bool bounds(btVector3& lo, btVector3& hi) const;
 
 private:
+    // A filed box, kept with the others of its cell so that a query reads
+    // them one after another.
+    struct Entry {
+        float lo[3], hi[3];
+        Proxy* proxy;
+        bool meets(const btVector3& a, const btVector3& b) const {
+            return lo[0] <= b.x() && a.x() <= hi[0] && lo[1] <= b.y() && a.y() <= hi[1] && lo[2] <= b.z() &&
+                   a.z() <= hi[2];
+        }
+    };
+    static Entry entryOf(Proxy& p);
     static int cellOf(float v) {
         // Far-flung boxes share the edge cells; their boxes still decide.
         constexpr float kSpan = 1e6f;
@@ -63,13 +77,13 @@ private:
     static uint32_t listAt(int ix, int iz) {
         return static_cast<uint32_t>(ix & (kSide - 1)) + static_cast<uint32_t>(iz & (kSide - 1)) * kSide;
     }
-    const std::vector<Proxy*>& list(uint32_t i) const { return i == kWide ? wide_ : cells_[i]; }
-    std::vector<Proxy*>& list(uint32_t i) { return i == kWide ? wide_ : cells_[i]; }
+    const std::vector<Entry>& list(uint32_t i) const { return i == kWide ? wide_ : cells_[i]; }
+    std::vector<Entry>& list(uint32_t i) { return i == kWide ? wide_ : cells_[i]; }
     template <class F>
     void visitCells(int ix0, int ix1, int iz0, int iz1, F&& visit) const;
 
-    std::vector<std::vector<Proxy*>> cells_;
-    std::vector<Proxy*> wide_;
+    std::vector<std::vector<Entry>> cells_;
+    std::vector<Entry> wide_;
     // How far any filed box reaches out of its centre's cell, in x or z
     // (only grows): queries look that much further.
     float reach_ = 0;
