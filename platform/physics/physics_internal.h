@@ -80,6 +80,16 @@ struct Proxy {
     uint32_t slot = 0;
     bool inBullet = false;
     bool shared = false;           // its object has another collider in the world
+    // Counts poses and shapes; what a trigger last tested against, at which
+    // of their versions and its own (see TouchTest).
+    uint32_t version = 0;
+    uint32_t testedVersion = UINT32_MAX;
+    struct Tested {
+        uint64_t id;
+        uint32_t version;
+        bool touched;
+    };
+    std::vector<Tested> tested, testedBefore;
     static constexpr size_t kNoSlot = SIZE_MAX;
     size_t triggerSlot = kNoSlot;  // in Impl::allTriggers         // in Bullet's world (a solid, while dynamic bodies collide)
     // The box Bullet's broadphase holds: the shape's, grown (see placeProxy).

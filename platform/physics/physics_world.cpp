@@ -112,26 +112,47 @@ struct TouchResult : btManifoldResult {
 };
 
 // What Bullet's contactTest does for one pair, with this thread's dispatcher.
+// A pair where neither moved nor changed since the last test gives the
+// answer it gave then (an arrow stuck in a unit that stands striking).
 struct TouchTest {
-    TouchTest(const Proxy& s, const btDispatcherInfo& i, Narrowphase& n, std::vector<Proxy*>& o)
-        : self(s), info(i), np(n), out(o) {}
+    TouchTest(Proxy& s, const btDispatcherInfo& i, Narrowphase& n, std::vector<Proxy*>& o)
+        : self(s), info(i), np(n), out(o), still(s.version == s.testedVersion) {
+        std::swap(self.tested, self.testedBefore);
+        self.tested.clear();
+    }
+    ~TouchTest() { self.testedVersion = self.version; }
     void test(Proxy& q) {
         if (!touchable(self, q)) return;
+        bool touched = false;
+        if (!still || !remembered(q, touched)) touched = touches(q);
+        self.tested.push_back({q.id, q.version, touched});
+        if (touched) out.push_back(&q);
+    }
+    bool remembered(const Proxy& q, bool& touched) const {
+        for (const Proxy::Tested& t : self.testedBefore)
+            if (t.id == q.id) {
+                touched = t.touched;
+                return t.version == q.version;
+            }
+        return false;
+    }
+    bool touches(const Proxy& q) const {
         const btCollisionObject* other = &q.co;
         btCollisionObjectWrapper w0(nullptr, self.co.getCollisionShape(), &self.co, self.co.getWorldTransform(), -1, -1);
         btCollisionObjectWrapper w1(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1, -1);
         btCollisionAlgorithm* algorithm = np.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
-        if (!algorithm) return;
+        if (!algorithm) return false;
         TouchResult result(&w0, &w1);
         algorithm->processCollision(&w0, &w1, info, &result);
         algorithm->~btCollisionAlgorithm();
         np.dispatcher.freeCollisionAlgorithm(algorithm);
-        if (result.touched) out.push_back(&q);
+        return result.touched;
     }
-    const Proxy& self;
+    Proxy& self;
     const btDispatcherInfo& info;
     Narrowphase& np;
     std::vector<Proxy*>& out;
+    const bool still;
 };
 
 // Everything a fast trigger passed through since its last test, so that a
@@ -263,6 +284,7 @@ void PhysicsWorld::Impl::placeProxy(Proxy& p, Vec3 pos, Quat rot) {
 }
 
 void PhysicsWorld::Impl::poseProxy(Proxy& p, Vec3 pos, Quat rot) const {
+    ++p.version;
     p.pos = pos;
     p.rot = rot;
     p.tell = Proxy::Tell::Nothing;
@@ -751,8 +773,10 @@ void PhysicsWorld::Impl::touchesOf(Proxy& p, std::vector<Proxy*>& hits) const {
     hits.clear();
     btVector3 lo, hi;
     p.co.getCollisionShape()->getAabb(p.co.getWorldTransform(), lo, hi);
-    TouchTest touch(p, world.getDispatchInfo(), np, hits);
-    grid.overlapping(lo, hi, [&](Proxy& q) { touch.test(q); });
+    {
+        TouchTest touch(p, world.getDispatchInfo(), np, hits);
+        grid.overlapping(lo, hi, [&](Proxy& q) { touch.test(q); });
+    }
     const btTransform& now = p.co.getWorldTransform();
     auto* convex = dynamic_cast<btConvexShape*>(p.build.shape.get());
     if (convex && now.getOrigin().distance(p.swept.getOrigin()) > p.build.minHalfExtent * 0.5f) {
