@@ -111,6 +111,7 @@ struct Body {
     bool responds = true;          // its shape is solid, not a trigger
     bool collides = false;         // dynamic and responds: solid proxies stop it
     bool inWorld = false;          // in Bullet's world (not a kinematic trigger)
+    bool stale = false;            // to be built again (in Impl::staleBodies)
     float appliedMass = 0;
     Vec3 writtenPos;               // the pose last written back to the object
     Quat writtenRot;
@@ -147,6 +148,7 @@ struct PhysicsWorld::Impl {
     bool solidsInBullet = false;           // the solid proxies are in Bullet's world
     std::vector<const phys::Proxy*> grounds;  // the field's heightfields: they bound ray casts
     std::vector<std::unique_ptr<phys::Body>> bodies;
+    std::vector<phys::Body*> staleBodies;
     std::vector<phys::Contact> touching;   // sorted
     std::vector<GameObject*> pulled;       // objects the last step moved
     JobPool* jobs = nullptr;               // for the trigger tests; none: one thread
@@ -191,6 +193,8 @@ struct PhysicsWorld::Impl {
     // the last went.
     void syncSolids();
     void rebuildBody(phys::Body& b);
+    void bodyChanged(phys::Body& b);
+    void buildStaleBodies();
     void addBodyToWorld(phys::Body& b);
     // refresh=false when the object is going away with its components.
     void removeProxy(phys::Proxy* p, bool refresh);

@@ -403,6 +403,7 @@ void PhysicsWorld::Impl::addBodyToWorld(Body& b) {
 }
 
 void PhysicsWorld::Impl::rebuildBody(Body& b) {
+    b.stale = false;
     RigidBody& rbc = *b.body;
     GameObject& o = *b.object;
     const bool kinematic = rbc.isKinematic;
@@ -502,7 +503,21 @@ void PhysicsWorld::Impl::refreshObject(GameObject& o) {
         auto* p = static_cast<Proxy*>(c->physicsHandle);
         if (p->solid != (!c->isTrigger && !body)) rebuildProxy(*p);
     }
-    if (body) rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+    if (body) bodyChanged(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+}
+
+// A spawned arrow registers its body, then its collider: the body is built
+// once, at the next step (or when asked for), not once for each.
+void PhysicsWorld::Impl::bodyChanged(Body& b) {
+    if (b.stale) return;
+    b.stale = true;
+    staleBodies.push_back(&b);
+}
+
+void PhysicsWorld::Impl::buildStaleBodies() {
+    for (size_t i = 0; i < staleBodies.size(); ++i)
+        if (staleBodies[i]->stale) rebuildBody(*staleBodies[i]);
+    staleBodies.clear();
 }
 
 void PhysicsWorld::add(Collider* c) {
@@ -528,7 +543,7 @@ void PhysicsWorld::add(Collider* c) {
     }
     if (dynamic_cast<const GroundCollider*>(c)) impl_->grounds.push_back(p.get());
     impl_->proxies.push_back(std::move(p));
-    if (hasBody(o, this)) impl_->rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+    if (hasBody(o, this)) impl_->bodyChanged(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
 }
 
 void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
@@ -546,7 +561,7 @@ void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
         proxies[i]->index = i;
     }
     proxies.pop_back();  // p is gone from here on
-    if (refresh && hasBody(o, owner)) rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+    if (refresh && hasBody(o, owner)) bodyChanged(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
 }
 
 void PhysicsWorld::remove(Collider* c) {
@@ -580,6 +595,7 @@ void PhysicsWorld::Impl::removeBody(Body* b, bool refresh) {
         colliding -= b->collides;
     }
     rbc.physicsHandle = nullptr;
+    if (b->stale) std::erase(staleBodies, b);
     GameObject& o = *b->object;
     size_t i = b->index;
     if (i + 1 != bodies.size()) {
@@ -708,6 +724,7 @@ void PhysicsWorld::Impl::syncPulled() {
 
 void PhysicsWorld::Impl::pushPoses() {
     syncProxies();
+    buildStaleBodies();
     syncSolids();
     std::vector<RigidBody*> hidden;
     for (auto& up : bodies) {
