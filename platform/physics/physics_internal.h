@@ -39,6 +39,12 @@ constexpr int kSolidGroup = 1 << 6;
 constexpr int kBodyGroup = 1 << 7;
 constexpr int kQueryGroup = 1 << 8;
 
+// Bullet's ray and sweep tests may report a hit a little outside a shape's
+// box (they stop within a tolerance, most at edges and corners): rays and
+// sweeps look at every shape whose box they pass within this distance, as
+// they did when Bullet's broadphase held boxes with room to move in.
+constexpr float kCastSlack = 0.5f;
+
 // Bullet user index: what a collision object stands for.
 constexpr int kProxyTag = 1;
 constexpr int kBodyTag = 2;
@@ -238,7 +244,7 @@ void ProxyGrid::overlapping(const btVector3& lo, const btVector3& hi, F&& visit)
 }
 
 template <class F>
-void ProxyGrid::alongRay(const btVector3& from, const btVector3& to, F&& visit) const {
+void ProxyGrid::alongRay(const btVector3& from, const btVector3& to, float slack, F&& visit) const {
     // A box filed in a cell lies within reach_ of it: the ray is followed
     // as a band that wide, one strip of cells across its main direction at
     // a time, nearest strip first.
@@ -247,7 +253,7 @@ void ProxyGrid::alongRay(const btVector3& from, const btVector3& to, F&& visit) 
     if (count_ == wide_.size()) return;
     const int a = std::fabs(to.x() - from.x()) >= std::fabs(to.z() - from.z()) ? 0 : 2;  // along
     const int m = 2 - a;                                                                 // across
-    const float r = reach_;
+    const float r = reach_ + slack;
     const float a0 = from[a], da = to[a] - from[a], m0 = from[m], dm = to[m] - from[m];
     const int first = cellOf(std::min(a0, a0 + da) - r), last = cellOf(std::max(a0, a0 + da) + r);
     if (last - first >= kSide) {

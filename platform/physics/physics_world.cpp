@@ -60,11 +60,12 @@ bool present(const Proxy& p) { return !p.object->removing() && p.object->activeI
 // Colliders that take part in ray casts.
 bool rayTarget(const Proxy& p) { return !p.collider->isTrigger && p.collider->raycastTarget && present(p); }
 
-// Whether the ray from -> to, up to `upTo` of its length, meets p's box.
+// Whether the ray from -> to, up to `upTo` of its length, meets p's box
+// grown by kCastSlack.
 bool segmentMeetsBox(const btVector3& from, const btVector3& to, btScalar upTo, const Proxy& p) {
     btScalar enter = 0, leave = upTo;
     for (int k = 0; k < 3; ++k) {
-        const btScalar d = to[k] - from[k], lo = p.boxMin[k], hi = p.boxMax[k];
+        const btScalar d = to[k] - from[k], lo = p.boxMin[k] - phys::kCastSlack, hi = p.boxMax[k] + phys::kCastSlack;
         if (d == 0) {
             if (!(lo <= from[k] && from[k] <= hi)) return false;
             continue;
@@ -802,6 +803,9 @@ void PhysicsWorld::Impl::touchesOf(Proxy& p, std::vector<Proxy*>& hits) const {
         const size_t touched = hits.size();
         SweepCollector collector(hits);
         sweptBox(*convex, p.swept, now, lo, hi);
+        const btVector3 slack(phys::kCastSlack, phys::kCastSlack, phys::kCastSlack);
+        lo -= slack;
+        hi += slack;
         grid.overlapping(lo, hi, [&](Proxy& q) {
             if (!touchable(p, q) || std::find(hits.begin(), hits.begin() + touched, &q) != hits.begin() + touched)
                 return;
@@ -941,7 +945,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
     // The nearest hit; of equally near ones, the first collider to join.
     const Proxy* best = nullptr;
     btCollisionWorld::ClosestRayResultCallback nearest(from, to);
-    w.grid.alongRay(from, to, [&](Proxy& p) {
+    w.grid.alongRay(from, to, phys::kCastSlack, [&](Proxy& p) {
         if (!rayTarget(p) || !segmentMeetsBox(from, to, nearest.m_closestHitFraction, p))
             return nearest.m_closestHitFraction;
         btCollisionWorld::ClosestRayResultCallback ray(from, to);

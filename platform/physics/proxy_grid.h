@@ -48,11 +48,11 @@ public:
     // Every collider whose box meets [lo, hi].
     template <class F>
     void overlapping(const btVector3& lo, const btVector3& hi, F&& visit) const;
-    // Colliders whose boxes the segment from -> to may cross, nearer cells
-    // first. visit(proxy) returns the fraction of the nearest hit so far;
-    // cells that begin beyond it are not visited.
+    // Colliders whose boxes the segment from -> to may pass within `slack`
+    // of, nearer cells first. visit(proxy) returns the fraction of the
+    // nearest hit so far; cells that begin beyond it are not visited.
     template <class F>
-    void alongRay(const btVector3& from, const btVector3& to, F&& visit) const;
+    void alongRay(const btVector3& from, const btVector3& to, float slack, F&& visit) const;
     // The union of every box; false when empty.
     bool bounds(btVector3& lo, btVector3& hi) const;
 

@@ -1,7 +1,9 @@
 #pragma once
 // Bullet's own world holding a copy of every collider of a physics world,
-// with the same shape at the same pose: what rays and trigger tests found
-// when Bullet's broadphase answered them, to check our grid against.
+// with the same shape at the same pose: what rays and trigger tests find
+// when Bullet's broadphase answers them, to check our grid against. Its
+// boxes have the room that ray casts and sweeps look within (kCastSlack):
+// Bullet may report those hits a little outside a shape's own box.
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct BulletMirror {
             co->setUserIndex(phys::kProxyTag);
             co->setUserPointer(p.get());
             world.addCollisionObject(co.get());
+            const btVector3 slack(phys::kCastSlack, phys::kCastSlack, phys::kCastSlack);
+            broadphase.setAabb(co->getBroadphaseHandle(), p->boxMin - slack, p->boxMax + slack, &dispatcher);
             copies.push_back(std::move(co));
         }
     }
