@@ -34,10 +34,9 @@ class JobPool;
 
 namespace phys {
 
-// Broadphase groups. Proxies that only answer queries collide with nothing.
+// Bullet's broadphase groups: solid proxies stop bodies that collide.
 constexpr int kSolidGroup = 1 << 6;
 constexpr int kBodyGroup = 1 << 7;
-constexpr int kQueryGroup = 1 << 8;
 
 // Bullet's ray and sweep tests may report a hit a little outside a shape's
 // box (they stop within a tolerance, most at edges and corners): rays and
