@@ -827,32 +827,39 @@ void PhysicsWorld::Impl::findContacts(std::vector<PendingContact>& out) {
     };
     if (jobs) jobs->forEach(triggers.size(), kTriggerGrain, test);
     else test(0, triggers.size());
+    // Every touching pair once, by key; only those that were not touching
+    // at the last test are news, and only they are looked up further.
+    struct Pair {
+        Contact key;
+        const Proxy* a;
+        const Proxy* b;
+    };
+    std::vector<Pair> pairs;
     for (size_t i = 0; i < triggers.size(); ++i) {
-        Proxy& p = *triggers[i];
-        for (Proxy* q : triggerHits[i]) {
-            PendingContact c;
-            bool first = p.id < q->id;
+        const Proxy& p = *triggers[i];
+        for (const Proxy* q : triggerHits[i]) {
+            const bool first = p.id < q->id;
             const Proxy& a = first ? p : *q;
             const Proxy& b = first ? *q : p;
-            c.key = {a.id, b.id};
-            c.ca = a.collider;
-            c.cb = b.collider;
-            c.oa = ObjectRef(a.object);
-            c.ob = ObjectRef(b.object);
-            out.push_back(c);
+            pairs.push_back({{a.id, b.id}, &a, &b});
         }
     }
-    std::sort(out.begin(), out.end(), [](const PendingContact& x, const PendingContact& y) { return x.key < y.key; });
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const PendingContact& x, const PendingContact& y) { return x.key == y.key; }),
-              out.end());
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                pairs.end());
     std::vector<Contact> now;
-    now.reserve(out.size());
-    for (const PendingContact& c : out) now.push_back(c.key);
-    // Only pairs that were not touching at the last test are news.
-    std::erase_if(out, [&](const PendingContact& c) {
-        return std::binary_search(touching.begin(), touching.end(), c.key);
-    });
+    now.reserve(pairs.size());
+    for (const Pair& c : pairs) {
+        now.push_back(c.key);
+        if (std::binary_search(touching.begin(), touching.end(), c.key)) continue;
+        PendingContact pc;
+        pc.key = c.key;
+        pc.ca = c.a->collider;
+        pc.cb = c.b->collider;
+        pc.oa = ObjectRef(c.a->object);
+        pc.ob = ObjectRef(c.b->object);
+        out.push_back(pc);
+    }
     touching = std::move(now);
 }
 
