@@ -237,6 +237,30 @@ BENCHMARK(BM_Battle)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 
+// Spawning copies of a template into a scene of 2,000 units: an archers'
+// volley (arrows) and a wizards' batch of skeletons. A thousand copies an
+// iteration: its milliseconds are microseconds per copy.
+void BM_Spawn(benchmark::State& state) {
+    auto engine = makeEngine();
+    setUpBattle(*engine, 2000, Phase::Clash);
+    engine->frame(1.0 / 60);
+    const char* names[] = {"Arrow", "Enemy skeleton"};
+    const Template* t = engine->templates().find(names[state.range(0)]);
+    const int n = static_cast<int>(state.range(1));
+    std::vector<GameObject*> made;
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i)
+            made.push_back(engine->scene().spawn(*t, {0.5f * static_cast<float>(i % 40), 1, 0.5f * static_cast<float>(i / 40)}, Quat{}));
+        state.PauseTiming();
+        for (GameObject* o : made) engine->scene().remove(o);
+        made.clear();
+        engine->scene().flushRemovals();
+        state.ResumeTiming();
+    }
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_Spawn)->ArgNames({"template", "copies"})->ArgsProduct({{0, 1}, {1000}})->Unit(benchmark::kMillisecond);
+
 // The battle's march with every player's unit selected (a selected unit
 // looks for walk orders every frame).
 void BM_BattleAllSelected(benchmark::State& state) {
