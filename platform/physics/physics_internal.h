@@ -201,6 +201,11 @@ struct PhysicsWorld::Impl {
     void bodyChanged(phys::Body& b);
     void buildStaleBodies();
     void addBodyToWorld(phys::Body& b);
+    // Bullet looks for a body it removes among all its moving bodies, one by
+    // one; each body keeps its place in that list (user index 3), so that it
+    // is taken out there, leaving the list as Bullet's own search would.
+    void enterWorld(btRigidBody* rb, int group, int mask);
+    void leaveWorld(btRigidBody* rb);
     // refresh=false when the object is going away with its components.
     void removeProxy(phys::Proxy* p, bool refresh);
     void removeBody(phys::Body* b, bool refresh);

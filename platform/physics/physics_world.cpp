@@ -256,7 +256,7 @@ PhysicsWorld::Impl::~Impl() {
         p->collider->world = nullptr;
     }
     for (auto& b : bodies) {
-        if (b->rb && b->inWorld) world.removeRigidBody(b->rb.get());
+        if (b->rb && b->inWorld) leaveWorld(b->rb.get());
         b->body->physicsHandle = nullptr;
         b->body->world = nullptr;
     }
@@ -400,7 +400,25 @@ void PhysicsWorld::Impl::addBodyToWorld(Body& b) {
     if (!b.inWorld) return;
     int mask = 0;
     if (b.responds) mask = b.kinematic ? phys::kBodyGroup : (phys::kBodyGroup | phys::kSolidGroup);
-    world.addRigidBody(b.rb.get(), phys::kBodyGroup, mask);
+    enterWorld(b.rb.get(), phys::kBodyGroup, mask);
+}
+
+void PhysicsWorld::Impl::enterWorld(btRigidBody* rb, int group, int mask) {
+    world.addRigidBody(rb, group, mask);
+    const auto& moving = world.getNonStaticRigidBodies();
+    rb->setUserIndex3(moving.size() > 0 && moving[moving.size() - 1] == rb ? moving.size() - 1 : -1);
+}
+
+void PhysicsWorld::Impl::leaveWorld(btRigidBody* rb) {
+    auto& moving = world.getNonStaticRigidBodies();
+    const int i = rb->getUserIndex3();
+    if (i < 0 || i >= moving.size() || moving[i] != rb) {
+        world.removeRigidBody(rb);  // not where it was put (or never listed): Bullet searches
+        return;
+    }
+    moving.removeAtIndex(i);  // the last one takes its place
+    if (i < moving.size()) moving[i]->setUserIndex3(i);
+    world.btCollisionWorld::removeCollisionObject(rb);
 }
 
 void PhysicsWorld::Impl::rebuildBody(Body& b) {
@@ -417,7 +435,7 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
             // Stopped on the way into kinematic: it reports what is set on it.
             if (kinematic) linear = {};
         }
-        if (b.inWorld) world.removeRigidBody(b.rb.get());
+        if (b.inWorld) leaveWorld(b.rb.get());
         colliding -= b.collides;
         b.collides = false;
         b.rb.reset();
@@ -592,7 +610,7 @@ void PhysicsWorld::Impl::removeBody(Body* b, bool refresh) {
     RigidBody& rbc = *b->body;
     if (b->rb) {
         if (!b->kinematic) rbc.velocity_ = toVec(b->rb->getLinearVelocity());
-        if (b->inWorld) world.removeRigidBody(b->rb.get());
+        if (b->inWorld) leaveWorld(b->rb.get());
         colliding -= b->collides;
     }
     rbc.physicsHandle = nullptr;
