@@ -139,7 +139,10 @@ public:
 protected:
     bool beginRecords(const char* n, size_t& count) override {
         const FieldTape::Entry* e = next(FieldTape::Kind::Begin);
-        if (!e || !sameName(e->name, n)) return broken_ = true, false;
+        if (!e || !sameName(e->name, n)) {
+            broken_ = true;
+            return false;
+        }
         if (e->took) count = e->count;
         return e->took;
     }
