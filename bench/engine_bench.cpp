@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 
@@ -167,6 +168,15 @@ void BM_Battle(benchmark::State& state) {
     for (int i = 0; i < warmUp; ++i) engine->frame(1.0 / 60);
     std::vector<double> ms, cpu, beyondNav, crowd;
     FrameTimings sum;
+    // BF_BENCH_FRAMES=FILE: every measured frame's passes, one line each
+    // (appended, one block per run), to see which frames spike and where.
+    std::ofstream frameLog;
+    if (const char* path = std::getenv("BF_BENCH_FRAMES")) {
+        frameLog.open(path, std::ios::app);
+        frameLog << "# units " << state.range(0) << " phase " << state.range(1) << " threads " << state.range(2)
+                 << "\nframe total starts prepasses updates sequences navigation physics "
+                    "late gui removals\n";
+    }
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         const double c0 = threadCpuMs();
@@ -181,6 +191,10 @@ void BM_Battle(benchmark::State& state) {
                                   {&sum.gui, t.gui}, {&sum.removals, t.removals}})
             *into += from;
         crowd.push_back(engine->scene().nav().lastCrowdStepMs());
+        if (frameLog)
+            frameLog << ms.size() - 1 << ' ' << ms.back() << ' ' << t.starts << ' ' << t.prepasses << ' '
+                     << t.updates << ' ' << t.sequences << ' ' << t.navigation << ' ' << t.physics << ' ' << t.late
+                     << ' ' << t.gui << ' ' << t.removals << '\n';
     }
     std::sort(ms.begin(), ms.end());
     std::sort(crowd.begin(), crowd.end());
@@ -224,6 +238,30 @@ BENCHMARK(BM_Battle)
     ->ArgsProduct({{1000, 4000, 10000, 20000}, {0, 1, 2}, {1, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
+
+// Spawning copies of a template into a scene of 2,000 units: an archers'
+// volley (arrows) and a wizards' batch of skeletons. A thousand copies an
+// iteration: its milliseconds are microseconds per copy.
+void BM_Spawn(benchmark::State& state) {
+    auto engine = makeEngine();
+    setUpBattle(*engine, 2000, Phase::Clash);
+    engine->frame(1.0 / 60);
+    const char* names[] = {"Arrow", "Enemy skeleton"};
+    const Template* t = engine->templates().find(names[state.range(0)]);
+    const int n = static_cast<int>(state.range(1));
+    std::vector<GameObject*> made;
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i)
+            made.push_back(engine->scene().spawn(*t, {0.5f * static_cast<float>(i % 40), 1, 0.5f * static_cast<float>(i / 40)}, Quat{}));
+        state.PauseTiming();
+        for (GameObject* o : made) engine->scene().remove(o);
+        made.clear();
+        engine->scene().flushRemovals();
+        state.ResumeTiming();
+    }
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_Spawn)->ArgNames({"template", "copies"})->ArgsProduct({{0, 1}, {1000}})->Unit(benchmark::kMillisecond);
 
 // The battle's march with every player's unit selected (a selected unit
 // looks for walk orders every frame).

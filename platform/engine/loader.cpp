@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <cstring>
+#include <variant>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -89,6 +91,149 @@ struct PendingRefs {
     const json* data;
     Place place;
     GameObject* scopeRoot;
+    bool refs = true;  // false: its data names no object, so there is nothing to resolve
+};
+
+// The field values one component's data gave, in the order its fields()
+// visits them: replayed into later copies of a template instead of reading
+// the JSON again.
+struct FieldTape {
+    enum class Kind : uint8_t { Value, Begin, Enter, Leave, End };
+    using Value = std::variant<std::monostate, bool, int, float, std::string, Vec2, Vec3, Color, TemplateRef, SpriteRef,
+                               SoundRef, GuiStyle, std::vector<TemplateRef>, std::vector<float>, std::vector<std::string>>;
+    struct Entry {
+        Kind kind;
+        const char* name;
+        bool took;     // Begin: the list was there
+        size_t count;  // Begin: its length
+        Value value;
+    };
+    std::vector<Entry> entries;
+};
+
+// Plays a tape back into a behaviour. If fields() asks for something else
+// than it did when the tape was made, ok() is false and the caller reads
+// the JSON instead.
+class TapeReader : public Fields {
+public:
+    explicit TapeReader(const FieldTape& tape) : tape_(tape) {}
+    bool ok() const { return !broken_ && pos_ == tape_.entries.size(); }
+
+    void field(const char* n, bool& v) override { play(n, v); }
+    void field(const char* n, int& v) override { play(n, v); }
+    void field(const char* n, float& v) override { play(n, v); }
+    void field(const char* n, std::string& v) override { play(n, v); }
+    void field(const char* n, Vec2& v) override { play(n, v); }
+    void field(const char* n, Vec3& v) override { play(n, v); }
+    void field(const char* n, Color& v) override { play(n, v); }
+    void field(const char*, ObjectRef&) override {}
+    void field(const char* n, TemplateRef& v) override { play(n, v); }
+    void field(const char* n, SpriteRef& v) override { play(n, v); }
+    void field(const char* n, SoundRef& v) override { play(n, v); }
+    void field(const char* n, GuiStyle& v) override { play(n, v); }
+    void field(const char*, std::vector<ObjectRef>&) override {}
+    void field(const char* n, std::vector<TemplateRef>& v) override { play(n, v); }
+    void field(const char* n, std::vector<float>& v) override { play(n, v); }
+    void field(const char* n, std::vector<std::string>& v) override { play(n, v); }
+
+protected:
+    bool beginRecords(const char* n, size_t& count) override {
+        const FieldTape::Entry* e = next(FieldTape::Kind::Begin);
+        if (!e || !sameName(e->name, n)) {
+            broken_ = true;
+            return false;
+        }
+        if (e->took) count = e->count;
+        return e->took;
+    }
+    void enterRecord(size_t i) override {
+        const FieldTape::Entry* e = next(FieldTape::Kind::Enter);
+        if (!e || e->count != i) broken_ = true;
+    }
+    void leaveRecord() override {
+        if (!next(FieldTape::Kind::Leave)) broken_ = true;
+    }
+    void endRecords() override {
+        if (!next(FieldTape::Kind::End)) broken_ = true;
+    }
+
+private:
+    static bool sameName(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
+    const FieldTape::Entry* next(FieldTape::Kind kind) {
+        if (broken_ || pos_ >= tape_.entries.size() || tape_.entries[pos_].kind != kind) return nullptr;
+        return &tape_.entries[pos_++];
+    }
+    // Fields the data did not set are not on the tape: they keep their value.
+    template <class T>
+    void play(const char* n, T& v) {
+        if (broken_ || pos_ >= tape_.entries.size()) return;
+        const FieldTape::Entry& e = tape_.entries[pos_];
+        if (e.kind != FieldTape::Kind::Value || !sameName(e.name, n) || !std::holds_alternative<T>(e.value)) return;
+        v = std::get<T>(e.value);
+        ++pos_;
+    }
+
+    const FieldTape& tape_;
+    size_t pos_ = 0;
+    bool broken_ = false;
+};
+
+}  // namespace
+
+// A template's copy, prepared once from a first copy made the long way:
+// every step buildNode took on which object (by its place in creation
+// order), with each component's values on a tape. A later copy makes the
+// same objects with the same calls in the same order, without the JSON.
+// Only copies without a single problem are prepared; object references are
+// still resolved per copy, since they may name objects of the scene.
+struct CopyPlan {
+    struct Component {
+        std::string type;
+        int hasEnabled = 0;
+        bool enabled = true;
+        FieldTape tape;
+        const json* data = nullptr;  // for references, and if the tape does not fit
+        Place place;
+        int scope = -1;
+        bool refs = true;
+    };
+    struct Step {
+        enum class Kind : uint8_t { Create, Source, Tag, Active, Position, Rotation, Scale, Component };
+        Kind kind = Kind::Create;
+        int object = -1;
+        int other = -1;  // Create: the parent (-1: the copy's parent); Component: which
+        std::string text;
+        bool flag = false;
+        Vec3 v;
+        Quat q;
+        const Template* source = nullptr;
+    };
+    std::vector<Step> steps;
+    std::vector<Component> components;
+    std::vector<std::unique_ptr<json>> overrides;  // the data of "override" entries
+    int root = -1;
+    size_t made = 0;
+    bool usable = false;
+    uint64_t generation = 0;
+    bool touch = false;
+};
+
+namespace {
+
+// What a first copy records into its plan.
+struct PlanRecorder {
+    CopyPlan& plan;
+    std::vector<GameObject*> objects;  // creation order
+    int slotOf(const GameObject* o) const {
+        auto it = std::find(objects.begin(), objects.end(), o);
+        return it == objects.end() ? -1 : static_cast<int>(it - objects.begin());
+    }
+    CopyPlan::Step& step(CopyPlan::Step::Kind kind, const GameObject* o) {
+        CopyPlan::Step& s = plan.steps.emplace_back();
+        s.kind = kind;
+        s.object = slotOf(o);
+        return s;
+    }
 };
 
 struct BuildContext {
@@ -111,6 +256,7 @@ struct BuildContext {
     bool checking = false;
     // Template copies: each problem is logged once, not once per copy.
     bool once = false;
+    PlanRecorder* recording = nullptr;  // preparing a template's copy
 
     void error(const std::string& msg) {
         errors.push_back(msg);
@@ -213,6 +359,7 @@ public:
         if (auto* j = take(n, Phase::Values)) {
             if (j->is_boolean()) v = j->get<bool>();
             else bad(n, "expected true or false");
+            note(n, v);
         }
     }
     void field(const char* n, int& v) override {
@@ -224,17 +371,20 @@ public:
             else if (!within(d, whole)) bad(n, numberText(d) + " is out of range (a whole number from " +
                                                    numberText(whole.lo) + " to " + numberText(whole.hi) + ")");
             else v = static_cast<int>(d);
+            note(n, v);
         }
     }
     void field(const char* n, float& v) override {
         if (auto* j = take(n, Phase::Values)) {
             if (!readFloat(*j, v, limitsOf(n))) bad(n, numbersProblem(*j, "a number", limitsOf(n)));
+            note(n, v);
         }
     }
     void field(const char* n, std::string& v) override {
         if (auto* j = take(n, Phase::Values)) {
             if (j->is_string()) v = j->get<std::string>();
             else bad(n, "expected a text");
+            note(n, v);
         }
     }
     void field(const char* n, Vec2& v) override {
@@ -242,6 +392,7 @@ public:
             float f[2];
             if (readVec(*j, f, 2, 2, limitsOf(n))) v = {f[0], f[1]};
             else bad(n, numbersProblem(*j, "[x, y]", limitsOf(n)));
+            note(n, v);
         }
     }
     void field(const char* n, Vec3& v) override {
@@ -249,6 +400,7 @@ public:
             float f[3];
             if (readVec(*j, f, 3, 3, limitsOf(n))) v = {f[0], f[1], f[2]};
             else bad(n, numbersProblem(*j, "[x, y, z]", limitsOf(n)));
+            note(n, v);
         }
     }
     void field(const char* n, Color& v) override {
@@ -256,13 +408,17 @@ public:
             float f[4] = {1, 1, 1, 1};
             if (readVec(*j, f, 3, 4, kColorLimits)) v = {f[0], f[1], f[2], f[3]};
             else bad(n, numbersProblem(*j, "[r, g, b] or [r, g, b, a]", kColorLimits));
+            note(n, v);
         }
     }
     void field(const char* n, ObjectRef& v) override {
         if (auto* j = take(n, Phase::Refs)) v = readRef(n, *j);
     }
     void field(const char* n, TemplateRef& v) override {
-        if (auto* j = take(n, Phase::Values)) v = readTemplate(n, *j);
+        if (auto* j = take(n, Phase::Values)) {
+            v = readTemplate(n, *j);
+            note(n, v);
+        }
     }
     void field(const char* n, SpriteRef& v) override {
         if (auto* j = take(n, Phase::Values)) {
@@ -271,6 +427,7 @@ public:
             else if (!j->get<std::string>().empty() && !ctx_.scene.engine().templates().hasSprite(j->get<std::string>()))
                 bad(n, "no sprite named '" + j->get<std::string>() + "'");
             else v.name = j->get<std::string>();
+            note(n, v);
         }
     }
     void field(const char* n, SoundRef& v) override {
@@ -280,6 +437,7 @@ public:
             else if (!j->get<std::string>().empty() && !ctx_.scene.engine().templates().hasSound(j->get<std::string>()))
                 bad(n, "no sound clip named '" + j->get<std::string>() + "'");
             else v.name = j->get<std::string>();
+            note(n, v);
         }
     }
     void field(const char* n, GuiStyle& v) override {
@@ -305,6 +463,7 @@ public:
                 }
                 if (!ok) bad(n, "bad style entry '" + k + "'");
             }
+            note(n, v);
         }
     }
     void field(const char* n, std::vector<ObjectRef>& v) override {
@@ -319,6 +478,7 @@ public:
             if (!j->is_array()) return bad(n, "expected a list of template names");
             v.clear();
             for (auto& e : *j) v.push_back(readTemplate(n, e));
+            note(n, v);
         }
     }
     void field(const char* n, std::vector<float>& v) override {
@@ -331,6 +491,7 @@ public:
                 read.push_back(f);
             }
             v = std::move(read);
+            note(n, v);
         }
     }
     void field(const char* n, std::vector<std::string>& v) override {
@@ -341,6 +502,7 @@ public:
                 if (!e.is_string()) return bad(n, "expected a list of texts");
                 v.push_back(e.get<std::string>());
             }
+            note(n, v);
         }
     }
 
@@ -355,6 +517,11 @@ public:
 
 protected:
     bool beginRecords(const char* n, size_t& count) override {
+        const bool took = beginList(n, count);
+        if (tape_) tape_->entries.push_back({FieldTape::Kind::Begin, n, took, count, {}});
+        return took;
+    }
+    bool beginList(const char* n, size_t& count) {
         const json* j = current(n);
         seen(n);
         if (!j) return false;
@@ -371,12 +538,23 @@ protected:
         const json& e = (*list)[i];
         stack_.push_back({&e, {}, std::string(name) + "[" + std::to_string(i) + "]."});
         if (!e.is_object() && phase_ == Phase::Values) ctx_.error(describe(place_, prefix()) + ": expected a record");
+        if (tape_) tape_->entries.push_back({FieldTape::Kind::Enter, nullptr, true, i, {}});
     }
     void leaveRecord() override {
         checkUnknown({});
         stack_.pop_back();
+        if (tape_) tape_->entries.push_back({FieldTape::Kind::Leave, nullptr, true, 0, {}});
     }
-    void endRecords() override { listStack_.pop_back(); }
+    void endRecords() override {
+        listStack_.pop_back();
+        if (tape_) tape_->entries.push_back({FieldTape::Kind::End, nullptr, true, 0, {}});
+    }
+
+public:
+    // Values read are also written to the tape (preparing a template's copy).
+    void recordInto(FieldTape* tape) { tape_ = tape; }
+    // How many fields were present in the data (references, in phase Refs).
+    int taken() const { return taken_; }
 
 private:
     struct Frame {
@@ -396,7 +574,13 @@ private:
     const json* take(const char* n, Phase wanted) {
         seen(n);
         if (phase_ != wanted) return nullptr;
-        return current(n);
+        const json* j = current(n);
+        taken_ += j != nullptr;
+        return j;
+    }
+    template <class T>
+    void note(const char* n, const T& v) {
+        if (tape_) tape_->entries.push_back({FieldTape::Kind::Value, n, true, 0, v});
     }
     void bad(const char* n, const std::string& msg) { ctx_.error(describe(place_, prefix() + n) + ": " + msg); }
 
@@ -441,6 +625,8 @@ private:
     GameObject* scope_;
     std::vector<Frame> stack_;
     std::vector<std::pair<const json*, const char*>> listStack_;
+    FieldTape* tape_ = nullptr;
+    int taken_ = 0;
 };
 
 // Writes fields to JSON; object references become live handles.
@@ -539,6 +725,21 @@ void applyComponent(BuildContext& ctx, GameObject* obj, const json& c, GameObjec
         else ctx.error(describe(place, "enabled") + ": expected true or false");
     }
     JsonReader reader(ctx, c, place, JsonReader::Phase::Values, scopeRoot);
+    CopyPlan::Component* recorded = nullptr;
+    if (ctx.recording) {
+        CopyPlan& plan = ctx.recording->plan;
+        ctx.recording->step(CopyPlan::Step::Kind::Component, obj).other = static_cast<int>(plan.components.size());
+        recorded = &plan.components.emplace_back();
+        recorded->type = type;
+        if (c.contains("enabled") && c["enabled"].is_boolean()) {
+            recorded->hasEnabled = 1;
+            recorded->enabled = c["enabled"].get<bool>();
+        }
+        recorded->data = &c;
+        recorded->place = place;
+        recorded->scope = ctx.recording->slotOf(scopeRoot);
+        reader.recordInto(&recorded->tape);
+    }
     b->fields(reader);
     reader.checkUnknown(kComponentKeys);
     ctx.pending.push_back({b, &c, place, scopeRoot});
@@ -552,16 +753,25 @@ void applyPose(BuildContext& ctx, GameObject* obj, const json& node) {
     float f[3];
     const Limits world{-kWorldLimit, kWorldLimit}, angles{-kMaxNumber, kMaxNumber}, scales{-kMaxScale, kMaxScale};
     if (node.contains("position")) {
-        if (readVec(node["position"], f, 3, 3, world)) obj->setLocalPosition({f[0], f[1], f[2]});
+        if (readVec(node["position"], f, 3, 3, world)) {
+            obj->setLocalPosition({f[0], f[1], f[2]});
+            if (ctx.recording) ctx.recording->step(CopyPlan::Step::Kind::Position, obj).v = {f[0], f[1], f[2]};
+        }
         else ctx.error(describe(place, "position") + ": " + numbersProblem(node["position"], "[x, y, z]", world));
     }
     if (node.contains("rotation")) {
-        if (readVec(node["rotation"], f, 3, 3, angles)) obj->setLocalRotation(Quat::euler(f[0], f[1], f[2]));
+        if (readVec(node["rotation"], f, 3, 3, angles)) {
+            obj->setLocalRotation(Quat::euler(f[0], f[1], f[2]));
+            if (ctx.recording) ctx.recording->step(CopyPlan::Step::Kind::Rotation, obj).q = Quat::euler(f[0], f[1], f[2]);
+        }
         else ctx.error(describe(place, "rotation") + ": " +
                        numbersProblem(node["rotation"], "Euler angles [x, y, z] in degrees", angles));
     }
     if (node.contains("scale")) {
-        if (readVec(node["scale"], f, 3, 3, scales)) obj->setLocalScale({f[0], f[1], f[2]});
+        if (readVec(node["scale"], f, 3, 3, scales)) {
+            obj->setLocalScale({f[0], f[1], f[2]});
+            if (ctx.recording) ctx.recording->step(CopyPlan::Step::Kind::Scale, obj).v = {f[0], f[1], f[2]};
+        }
         else ctx.error(describe(place, "scale") + ": " + numbersProblem(node["scale"], "[x, y, z]", scales));
     }
 }
@@ -570,11 +780,17 @@ void applyPose(BuildContext& ctx, GameObject* obj, const json& node) {
 void applyNode(BuildContext& ctx, GameObject* obj, const json& node, GameObject* scopeRoot) {
     Place place{ctx.file, obj->name(), ""};
     if (node.contains("tag")) {
-        if (node["tag"].is_string()) obj->setTag(node["tag"].get<std::string>());
+        if (node["tag"].is_string()) {
+            obj->setTag(node["tag"].get<std::string>());
+            if (ctx.recording) ctx.recording->step(CopyPlan::Step::Kind::Tag, obj).text = node["tag"].get<std::string>();
+        }
         else ctx.error(describe(place, "tag") + ": expected a text");
     }
     if (node.contains("active")) {
-        if (node["active"].is_boolean()) obj->setActive(node["active"].get<bool>());
+        if (node["active"].is_boolean()) {
+            obj->setActive(node["active"].get<bool>());
+            if (ctx.recording) ctx.recording->step(CopyPlan::Step::Kind::Active, obj).flag = node["active"].get<bool>();
+        }
         else ctx.error(describe(place, "active") + ": expected true or false");
     }
     applyPose(ctx, obj, node);
@@ -669,6 +885,11 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
             if (obj) {
                 obj->setSourceTemplate(t);
                 if (!name.empty()) obj->setName(name);
+                if (ctx.recording) {
+                    CopyPlan::Step& s = ctx.recording->step(CopyPlan::Step::Kind::Source, obj);
+                    s.text = name;
+                    s.source = t;
+                }
             }
         } else {
             ctx.error(describe({ctx.file, shownName, ""}, "template") + ": no template named " +
@@ -679,6 +900,12 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
         if (parent) obj->setParent(parent, false);
         ctx.built.push_back(obj);
         ++ctx.made;
+        if (ctx.recording) {
+            ctx.recording->objects.push_back(obj);
+            CopyPlan::Step& s = ctx.recording->step(CopyPlan::Step::Kind::Create, obj);
+            s.other = ctx.recording->slotOf(parent);
+            s.text = obj->name();
+        }
     }
     if (obj) {
         if (templateRoot) scope = obj;
@@ -689,9 +916,13 @@ GameObject* buildNode(BuildContext& ctx, const json& node, GameObject* parent, G
 }
 
 void resolvePending(BuildContext& ctx) {
-    for (auto& p : ctx.pending) {
+    for (size_t i = 0; i < ctx.pending.size(); ++i) {
+        PendingRefs& p = ctx.pending[i];
+        if (!p.refs) continue;
         JsonReader reader(ctx, *p.data, p.place, JsonReader::Phase::Refs, p.scopeRoot);
         p.behaviour->fields(reader);
+        if (ctx.recording && i < ctx.recording->plan.components.size())
+            ctx.recording->plan.components[i].refs = reader.taken() > 0;
     }
     // Every field and reference is in: what only the behaviour can judge.
     std::vector<std::string> problems;
@@ -779,6 +1010,56 @@ LoadResult loadSceneFile(Scene& scene, const std::string& path) {
 
 namespace {
 
+GameObject* replayPlan(BuildContext& ctx, const Template& t, CopyPlan& plan, GameObject* parent) {
+    std::vector<GameObject*> objects;
+    objects.reserve(plan.made);
+    const Registry& registry = ctx.scene.engine().registry();
+    for (const CopyPlan::Step& s : plan.steps) {
+        switch (s.kind) {
+            case CopyPlan::Step::Kind::Create: {
+                GameObject* o = ctx.scene.create(s.text, nullptr);
+                GameObject* p = s.other >= 0 ? objects[s.other] : parent;
+                if (p) o->setParent(p, false);
+                objects.push_back(o);
+                ctx.built.push_back(o);
+                ++ctx.made;
+                break;
+            }
+            case CopyPlan::Step::Kind::Source:
+                objects[s.object]->setSourceTemplate(s.source);
+                if (!s.text.empty()) objects[s.object]->setName(s.text);
+                break;
+            case CopyPlan::Step::Kind::Tag: objects[s.object]->setTag(s.text); break;
+            case CopyPlan::Step::Kind::Active: objects[s.object]->setActive(s.flag); break;
+            case CopyPlan::Step::Kind::Position: objects[s.object]->setLocalPosition(s.v); break;
+            case CopyPlan::Step::Kind::Rotation: objects[s.object]->setLocalRotation(s.q); break;
+            case CopyPlan::Step::Kind::Scale: objects[s.object]->setLocalScale(s.v); break;
+            case CopyPlan::Step::Kind::Component: {
+                CopyPlan::Component& c = plan.components[s.other];
+                GameObject* obj = objects[s.object];
+                Behaviour* b = obj->get(c.type);
+                if (!b) b = obj->attach(registry.make(c.type));
+                if (c.hasEnabled) b->setEnabled(c.enabled);
+                GameObject* scope = c.scope >= 0 ? objects[c.scope] : nullptr;
+                TapeReader tape(c.tape);
+                b->fields(tape);
+                if (!tape.ok()) {
+                    // The behaviour asked for other fields this time: read its data.
+                    JsonReader reader(ctx, *c.data, c.place, JsonReader::Phase::Values, scope);
+                    b->fields(reader);
+                    reader.checkUnknown(kComponentKeys);
+                }
+                ctx.pending.push_back({b, c.data, c.place, scope, c.refs});
+                break;
+            }
+        }
+    }
+    GameObject* root = objects[plan.root];
+    root->setSourceTemplate(&t);
+    resolvePending(ctx);
+    return root;
+}
+
 GameObject* copyTemplate(BuildContext& ctx, const Template& t, GameObject* parent) {
     // The scene as a whole is capped too: a wizard raising thousands a
     // batch would otherwise grow it until memory runs out.
@@ -790,10 +1071,40 @@ GameObject* copyTemplate(BuildContext& ctx, const Template& t, GameObject* paren
     }
     ctx.maxObjects = std::min(kMaxSpawnObjects, room);
     ctx.making = "template '" + t.name() + "'";
+    // Checking the library reads names differently: never from a plan.
+    const TemplateLibrary& library = ctx.scene.engine().templates();
+    const bool touch = ctx.scene.engine().config().touch;
+    std::shared_ptr<CopyPlan>& plan = t.data().plan;
+    const bool current = plan && plan->generation == library.generation() && plan->touch == touch;
+    // A template with a problem, or a scene too full for a whole copy, goes the long way.
+    if (!ctx.checking && current && plan->usable && plan->made <= ctx.maxObjects)
+        return replayPlan(ctx, t, *plan, parent);
+    std::unique_ptr<PlanRecorder> recorder;
+    std::shared_ptr<CopyPlan> recorded;
+    if (!ctx.checking && !current) {
+        recorded = std::make_shared<CopyPlan>();
+        recorded->generation = library.generation();
+        recorded->touch = touch;
+        recorder = std::make_unique<PlanRecorder>(PlanRecorder{*recorded, {}});
+        ctx.recording = recorder.get();
+    }
     ctx.copying.push_back(&t);
     GameObject* root = buildNode(ctx, t.data().tree, parent, nullptr, true);
     if (root) root->setSourceTemplate(&t);
     resolvePending(ctx);
+    if (recorded) {
+        ctx.recording = nullptr;
+        recorded->root = recorder->slotOf(root);
+        recorded->made = ctx.made;
+        recorded->overrides = std::move(ctx.overrides);
+        recorded->usable = root && recorded->root >= 0 && ctx.errors.empty() && !ctx.capReported;
+        if (!recorded->usable) {
+            // Only the verdict is kept: the steps would point into data that is gone.
+            recorded->steps.clear();
+            recorded->components.clear();
+        }
+        plan = std::move(recorded);
+    }
     return root;
 }
 

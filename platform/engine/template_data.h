@@ -4,8 +4,13 @@
 
 #include "platform/engine/templates.h"
 
+#include <memory>
+
 namespace bf {
+struct CopyPlan;  // the loader's prepared copy
 struct Template::Data {
     nlohmann::json tree;
+    // Made at the first copy; stale once the library changes (generation).
+    std::shared_ptr<CopyPlan> plan;
 };
 }  // namespace bf

@@ -39,6 +39,7 @@ static bool readJsonFile(const fs::path& p, json& out) {
 }
 
 void TemplateLibrary::loadAll() {
+    ++generation_;
     fs::path dir = fs::path(dir_) / "templates";
     std::error_code ec;
     std::vector<fs::path> files;
@@ -106,11 +107,13 @@ bool TemplateLibrary::addFromJson(const std::string& name, const std::string& te
     auto t = std::make_unique<Template>(name, file);
     t->data().tree = std::move(tree);
     global_[name] = std::move(t);
+    ++generation_;
     return true;
 }
 
 void TemplateLibrary::setSceneTemplates(std::map<std::string, std::unique_ptr<Template>> local) {
     local_ = std::move(local);
+    ++generation_;
 }
 
 std::vector<std::string> TemplateLibrary::names() const {

@@ -3,6 +3,7 @@
 // scene's own "templates"), copied into the scene with all their behaviours
 // and field values. Also the names of sprites and sound clips that data may
 // refer to (assets/resources.json).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,8 +49,17 @@ public:
     // renderer and the sound synthesiser.
     std::string sprite(const std::string& name) const;
     std::string sound(const std::string& name) const;
-    void addSprite(const std::string& name, const std::string& json = "{}") { sprites_[name] = json; }
-    void addSound(const std::string& name, const std::string& json = "{}") { sounds_[name] = json; }
+    void addSprite(const std::string& name, const std::string& json = "{}") {
+        sprites_[name] = json;
+        ++generation_;
+    }
+    void addSound(const std::string& name, const std::string& json = "{}") {
+        sounds_[name] = json;
+        ++generation_;
+    }
+    // Changes whenever a template, sprite or sound comes, goes or is replaced:
+    // what a prepared copy of a template found by name may have changed.
+    uint64_t generation() const { return generation_; }
     const std::string& assetsDir() const { return dir_; }
 
 private:
@@ -57,6 +67,7 @@ private:
     std::map<std::string, std::unique_ptr<Template>> global_;
     std::map<std::string, std::unique_ptr<Template>> local_;
     std::map<std::string, std::string> sprites_, sounds_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace bf

@@ -28,8 +28,10 @@ namespace {
 constexpr float kTouchDistance = 1e-3f;
 // Triggers per piece of the contact pass.
 constexpr size_t kTriggerGrain = 32;
-// Moved colliders per piece of the pose pass.
+// Moved colliders per piece of the pose pass, colliders per piece of the
+// pass that reads their objects.
 constexpr size_t kPoseGrain = 256;
+constexpr size_t kReadGrain = 512;
 // The stand-in shape of a body whose object has no collider.
 constexpr float kBareBodyRadius = 0.1f;
 constexpr float kMinDimension = 1e-3f;
@@ -50,31 +52,39 @@ Proxy* proxyOf(const btCollisionObject* co) {
     return co && co->getUserIndex() == phys::kProxyTag ? static_cast<Proxy*>(co->getUserPointer()) : nullptr;
 }
 
-Proxy* proxyOf(const btBroadphaseProxy* bp) { return proxyOf(static_cast<const btCollisionObject*>(bp->m_clientObject)); }
-
 bool reportable(const GameObject* o) { return o && !o->removing() && o->activeInHierarchy(); }
 
 // Hidden objects act as absent even before their colliders leave the world.
 bool present(const Proxy& p) { return !p.object->removing() && p.object->activeInHierarchy(); }
 
-// The nearest hit among colliders that take part in ray casts.
-struct RayFilter : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    bool needsCollision(btBroadphaseProxy* bp) const override {
-        const Proxy* p = proxyOf(bp);
-        return p && !p->collider->isTrigger && p->collider->raycastTarget && present(*p);
-    }
-};
+// Colliders that take part in ray casts.
+bool rayTarget(const Proxy& p) { return !p.collider->isTrigger && p.collider->raycastTarget && present(p); }
 
-// Other objects' colliders a trigger may touch.
-bool touchable(const Proxy& self, const btBroadphaseProxy* bp) {
-    const Proxy* p = proxyOf(bp);
-    return p && p != &self && p->object != self.object && present(*p);
+// Whether the ray from -> to, up to `upTo` of its length, meets p's box
+// grown by kCastSlack.
+bool segmentMeetsBox(const btVector3& from, const btVector3& to, btScalar upTo, const Proxy& p) {
+    btScalar enter = 0, leave = upTo;
+    for (int k = 0; k < 3; ++k) {
+        const btScalar d = to[k] - from[k], lo = p.boxMin[k] - phys::kCastSlack, hi = p.boxMax[k] + phys::kCastSlack;
+        if (d == 0) {
+            if (!(lo <= from[k] && from[k] <= hi)) return false;
+            continue;
+        }
+        btScalar t1 = (lo - from[k]) / d, t2 = (hi - from[k]) / d;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+        if (!(enter <= leave)) return false;
+    }
+    return true;
 }
 
+// Other objects' colliders a trigger may touch.
+bool touchable(const Proxy& self, const Proxy& p) { return &p != &self && p.object != self.object && present(p); }
+
 // Where a trigger is tested on a worker thread: Bullet's dispatcher and its
-// pools are not safe to share, so each thread has its own, and its own stack
-// for walking the broadphase. Small pools: a test frees what it takes.
+// pools are not safe to share, so each thread has its own. Small pools: a
+// test frees what it takes.
 struct Narrowphase {
     static btDefaultCollisionConstructionInfo pools() {
         btDefaultCollisionConstructionInfo info;
@@ -84,7 +94,6 @@ struct Narrowphase {
     }
     btDefaultCollisionConfiguration config{pools()};
     btCollisionDispatcher dispatcher{&config};
-    btAlignedObjectArray<const btDbvtNode*> stack;
 };
 
 Narrowphase& narrowphase() {
@@ -103,80 +112,78 @@ struct TouchResult : btManifoldResult {
     bool touched = false;
 };
 
-// What Bullet's contactTest does for one object, with this thread's dispatcher.
-struct TouchTest : btDbvt::ICollide {
-    TouchTest(const Proxy& s, const btDispatcherInfo& i, Narrowphase& n, std::vector<Proxy*>& o)
-        : self(s), info(i), np(n), out(o) {}
-    void Process(const btDbvtNode* leaf) override {
-        auto* bp = static_cast<const btBroadphaseProxy*>(leaf->data);
-        auto* other = static_cast<const btCollisionObject*>(bp->m_clientObject);
-        if (other == &self.co || !touchable(self, bp)) return;
+// What Bullet's contactTest does for one pair, with this thread's dispatcher.
+// A pair where neither moved nor changed since the last test gives the
+// answer it gave then (an arrow stuck in a unit that stands striking).
+struct TouchTest {
+    TouchTest(Proxy& s, const btDispatcherInfo& i, Narrowphase& n, std::vector<Proxy*>& o)
+        : self(s), info(i), np(n), out(o), still(s.version == s.testedVersion) {
+        std::swap(self.tested, self.testedBefore);
+        self.tested.clear();
+    }
+    ~TouchTest() { self.testedVersion = self.version; }
+    void test(Proxy& q) {
+        if (!touchable(self, q)) return;
+        bool touched = false;
+        if (!still || !remembered(q, touched)) touched = touches(q);
+        self.tested.push_back({q.id, q.version, touched});
+        if (touched) out.push_back(&q);
+    }
+    bool remembered(const Proxy& q, bool& touched) const {
+        for (const Proxy::Tested& t : self.testedBefore)
+            if (t.id == q.id) {
+                touched = t.touched;
+                return t.version == q.version;
+            }
+        return false;
+    }
+    bool touches(const Proxy& q) const {
+        const btCollisionObject* other = &q.co;
         btCollisionObjectWrapper w0(nullptr, self.co.getCollisionShape(), &self.co, self.co.getWorldTransform(), -1, -1);
         btCollisionObjectWrapper w1(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1, -1);
         btCollisionAlgorithm* algorithm = np.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
-        if (!algorithm) return;
+        if (!algorithm) return false;
         TouchResult result(&w0, &w1);
         algorithm->processCollision(&w0, &w1, info, &result);
         algorithm->~btCollisionAlgorithm();
         np.dispatcher.freeCollisionAlgorithm(algorithm);
-        if (result.touched) out.push_back(proxyOf(other));
+        return result.touched;
     }
-    const Proxy& self;
+    Proxy& self;
     const btDispatcherInfo& info;
     Narrowphase& np;
     std::vector<Proxy*>& out;
+    const bool still;
 };
 
 // Everything a fast trigger passed through since its last test, so that a
 // bullet covering two units in a frame still meets a unit in between.
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-    SweepCollector(const Proxy& s, std::vector<Proxy*>& o) : self(s), out(o) {}
-    bool needsCollision(btBroadphaseProxy* bp) const override { return touchable(self, bp); }
+    explicit SweepCollector(std::vector<Proxy*>& o) : out(o) {}
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         if (Proxy* p = proxyOf(r.m_hitCollisionObject)) out.push_back(p);
         return m_closestHitFraction;  // keep every hit, not just the nearest
     }
-    const Proxy& self;
     std::vector<Proxy*>& out;
 };
 
-// What Bullet's convexSweepTest does, on the broadphase's trees with this
-// thread's stack (the broadphase's own ray stack is shared).
-struct SweepTest : btDbvt::ICollide {
-    SweepTest(const btConvexShape& shape, const btTransform& from, const btTransform& to, SweepCollector& c)
-        : cast(shape), from(from), to(to), collector(c) {}
-    void Process(const btDbvtNode* leaf) override {
-        auto* bp = static_cast<btBroadphaseProxy*>(leaf->data);
-        auto* other = static_cast<btCollisionObject*>(bp->m_clientObject);
-        if (!collector.needsCollision(bp)) return;
-        btCollisionWorld::objectQuerySingle(&cast, from, to, other, other->getCollisionShape(),
-                                            other->getWorldTransform(), collector, 0);
-    }
-    void run(const btDbvtBroadphase& broadphase, btAlignedObjectArray<const btDbvtNode*>& stack) {
-        btVector3 linear, angular;
-        btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
-        btTransform turn;
-        turn.setIdentity();
-        turn.setRotation(from.getRotation());
-        btVector3 lo, hi;
-        cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, lo, hi);
-        const btVector3 path = to.getOrigin() - from.getOrigin();
-        const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
-        btVector3 inverse;
-        unsigned signs[3];
-        for (int i = 0; i < 3; ++i) {
-            inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-            signs[i] = inverse[i] < 0;
-        }
-        const btScalar length = dir.dot(path);
-        for (const btDbvt& tree : broadphase.m_sets)
-            tree.rayTestInternal(tree.m_root, from.getOrigin(), to.getOrigin(), inverse, signs, length, lo, hi, stack,
-                                 *this);
-    }
-    const btConvexShape& cast;
-    const btTransform from, to;
-    SweepCollector& collector;
-};
+// The box a convex shape sweeps through from one pose to the next (what
+// Bullet's convexSweepTest walks its trees with).
+void sweptBox(const btConvexShape& shape, const btTransform& from, const btTransform& to, btVector3& lo,
+              btVector3& hi) {
+    btVector3 linear, angular;
+    btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+    btTransform turn;
+    turn.setIdentity();
+    turn.setRotation(from.getRotation());
+    shape.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, lo, hi);
+    btVector3 a = from.getOrigin(), b = to.getOrigin();
+    btVector3 start = a, end = b;
+    start.setMin(b);
+    end.setMax(a);
+    lo += start;
+    hi += end;
+}
 
 }  // namespace
 
@@ -244,12 +251,12 @@ PhysicsWorld::Impl::~Impl() {
     // Objects kept across a scene load outlive this world: they must not
     // point into it.
     for (auto& p : proxies) {
-        world.removeCollisionObject(&p->co);
+        if (p->inBullet) world.removeCollisionObject(&p->co);
         p->collider->physicsHandle = nullptr;
         p->collider->world = nullptr;
     }
     for (auto& b : bodies) {
-        if (b->rb) world.removeRigidBody(b->rb.get());
+        if (b->rb && b->inWorld) leaveWorld(b->rb.get());
         b->body->physicsHandle = nullptr;
         b->body->world = nullptr;
     }
@@ -266,32 +273,36 @@ void PhysicsWorld::setGravity(Vec3 g) {
     impl_->gravity = g;
 }
 
-// A proxy's box in the broadphase is its shape's box grown by this much, and
-// handed over again only once the shape leaves it: a unit shuffling about
-// touches the broadphase every few seconds, not every step. Ray casts and
-// contacts test the shape itself at its current pose, so they see the same.
+// A proxy's box in Bullet's broadphase is its shape's box grown by this
+// much, and handed over again only once the shape leaves it: a unit
+// shuffling about touches the broadphase every few seconds, not every step.
 static constexpr btScalar kProxySlack = 0.5f;
 
 void PhysicsWorld::Impl::placeProxy(Proxy& p, Vec3 pos, Quat rot) {
     poseProxy(p, pos, rot);
+    grid.file(p);
     tellBroadphase(p);
 }
 
 void PhysicsWorld::Impl::poseProxy(Proxy& p, Vec3 pos, Quat rot) const {
+    ++p.version;
     p.pos = pos;
     p.rot = rot;
     p.tell = Proxy::Tell::Nothing;
     p.co.setWorldTransform(btTransform(toBt(rot), toBt(pos + rot * p.build.offset)));
-    if (!p.co.getBroadphaseHandle()) {
-        p.held = false;
-        return;
-    }
     btVector3 lo, hi;
     p.co.getCollisionShape()->getAabb(p.co.getWorldTransform(), lo, hi);
     // What Bullet itself adds for its contact thresholds.
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     lo -= threshold;
     hi += threshold;
+    p.boxMin = lo;
+    p.boxMax = hi;
+    p.list = phys::ProxyGrid::listFor(lo, hi);
+    if (!p.inBullet) {
+        p.held = false;
+        return;
+    }
     if (p.held && p.heldMin.x() <= lo.x() && p.heldMin.y() <= lo.y() && p.heldMin.z() <= lo.z() &&
         hi.x() <= p.heldMax.x() && hi.y() <= p.heldMax.y() && hi.z() <= p.heldMax.z())
         return;
@@ -323,13 +334,49 @@ static bool hasBody(const GameObject& o, const PhysicsWorld* w) {
     return b && b->physicsHandle && b->world == w;
 }
 
+void PhysicsWorld::Impl::dropTrigger(Proxy& p) {
+    if (p.triggerSlot == Proxy::kNoSlot) return;
+    allTriggers[p.triggerSlot] = allTriggers.back();
+    allTriggers[p.triggerSlot]->triggerSlot = p.triggerSlot;
+    allTriggers.pop_back();
+    p.triggerSlot = Proxy::kNoSlot;
+}
+
+void PhysicsWorld::Impl::enterBullet(Proxy& p) {
+    world.addCollisionObject(&p.co, phys::kSolidGroup, phys::kBodyGroup);
+    p.inBullet = true;
+    p.held = false;  // Bullet took the shape's own box
+}
+
+void PhysicsWorld::Impl::leaveBullet(Proxy& p) {
+    world.removeCollisionObject(&p.co);
+    p.inBullet = false;
+    p.held = false;
+}
+
+void PhysicsWorld::Impl::syncSolids() {
+    const bool want = colliding > 0;
+    if (want == solidsInBullet) return;
+    solidsInBullet = want;
+    for (auto& p : proxies) {
+        if (want && p->solid && !p->inBullet) enterBullet(*p);
+        else if (!want && p->inBullet) leaveBullet(*p);
+    }
+}
+
 void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
-    if (p.co.getBroadphaseHandle()) world.removeCollisionObject(&p.co);
+    if (p.inBullet) leaveBullet(p);
     p.scale = p.object->lossyScale();
     p.build = phys::buildShape(*p.collider, p.scale);
     p.builtHalfExtents = p.collider->halfExtents();
     p.builtCenter = p.collider->center;
     p.builtTrigger = p.collider->isTrigger;
+    if (p.builtTrigger && p.triggerSlot == Proxy::kNoSlot) {
+        p.triggerSlot = allTriggers.size();
+        allTriggers.push_back(&p);
+    } else if (!p.builtTrigger) {
+        dropTrigger(p);
+    }
     p.co.setCollisionShape(p.build.shape.get());
     p.solid = !p.collider->isTrigger && !hasBody(*p.object, owner);
     int flags = dynamic_cast<GroundCollider*>(p.collider) ? btCollisionObject::CF_STATIC_OBJECT
@@ -341,17 +388,41 @@ void PhysicsWorld::Impl::rebuildProxy(Proxy& p) {
     // Not simulated: Bullet leaves its bounds alone, placeProxy updates them.
     p.co.forceActivationState(ISLAND_SLEEPING);
     placeProxy(p, p.object->position(), p.object->rotation());
-    if (p.solid) world.addCollisionObject(&p.co, phys::kSolidGroup, phys::kBodyGroup);
-    else world.addCollisionObject(&p.co, phys::kQueryGroup, 0);
+    if (p.solid && solidsInBullet) enterBullet(p);
 }
 
 void PhysicsWorld::Impl::addBodyToWorld(Body& b) {
+    b.collides = !b.kinematic && b.responds;
+    colliding += b.collides;
+    // A kinematic body that passes through everything (an arrow stuck in a
+    // unit) meets nothing in Bullet's world: it stays out of its step.
+    b.inWorld = b.responds || !b.kinematic;
+    if (!b.inWorld) return;
     int mask = 0;
     if (b.responds) mask = b.kinematic ? phys::kBodyGroup : (phys::kBodyGroup | phys::kSolidGroup);
-    world.addRigidBody(b.rb.get(), phys::kBodyGroup, mask);
+    enterWorld(b.rb.get(), phys::kBodyGroup, mask);
+}
+
+void PhysicsWorld::Impl::enterWorld(btRigidBody* rb, int group, int mask) {
+    world.addRigidBody(rb, group, mask);
+    const auto& moving = world.getNonStaticRigidBodies();
+    rb->setUserIndex3(moving.size() > 0 && moving[moving.size() - 1] == rb ? moving.size() - 1 : -1);
+}
+
+void PhysicsWorld::Impl::leaveWorld(btRigidBody* rb) {
+    auto& moving = world.getNonStaticRigidBodies();
+    const int i = rb->getUserIndex3();
+    if (i < 0 || i >= moving.size() || moving[i] != rb) {
+        world.removeRigidBody(rb);  // not where it was put (or never listed): Bullet searches
+        return;
+    }
+    moving.removeAtIndex(i);  // the last one takes its place
+    if (i < moving.size()) moving[i]->setUserIndex3(i);
+    world.btCollisionWorld::removeCollisionObject(rb);
 }
 
 void PhysicsWorld::Impl::rebuildBody(Body& b) {
+    b.stale = false;
     RigidBody& rbc = *b.body;
     GameObject& o = *b.object;
     const bool kinematic = rbc.isKinematic;
@@ -364,7 +435,9 @@ void PhysicsWorld::Impl::rebuildBody(Body& b) {
             // Stopped on the way into kinematic: it reports what is set on it.
             if (kinematic) linear = {};
         }
-        world.removeRigidBody(b.rb.get());
+        if (b.inWorld) leaveWorld(b.rb.get());
+        colliding -= b.collides;
+        b.collides = false;
         b.rb.reset();
     }
     // The object's pose is the body's (pullBodies wrote it there) unless
@@ -449,7 +522,21 @@ void PhysicsWorld::Impl::refreshObject(GameObject& o) {
         auto* p = static_cast<Proxy*>(c->physicsHandle);
         if (p->solid != (!c->isTrigger && !body)) rebuildProxy(*p);
     }
-    if (body) rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+    if (body) bodyChanged(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+}
+
+// A spawned arrow registers its body, then its collider: the body is built
+// once, at the next step (or when asked for), not once for each.
+void PhysicsWorld::Impl::bodyChanged(Body& b) {
+    if (b.stale) return;
+    b.stale = true;
+    staleBodies.push_back(&b);
+}
+
+void PhysicsWorld::Impl::buildStaleBodies() {
+    for (size_t i = 0; i < staleBodies.size(); ++i)
+        if (staleBodies[i]->stale) rebuildBody(*staleBodies[i]);
+    staleBodies.clear();
 }
 
 void PhysicsWorld::add(Collider* c) {
@@ -464,16 +551,27 @@ void PhysicsWorld::add(Collider* c) {
     impl_->rebuildProxy(*p);
     p->swept = p->co.getWorldTransform();
     GameObject& o = *p->object;
+    // Another collider on the same object: neither is read side by side
+    // (once shared, for good: that only costs a little time).
+    for (const auto& beh : o.behaviours()) {
+        auto* other = dynamic_cast<Collider*>(beh.get());
+        if (other && other != c && other->physicsHandle && other->world == this) {
+            p->shared = true;
+            static_cast<Proxy*>(other->physicsHandle)->shared = true;
+        }
+    }
     if (dynamic_cast<const GroundCollider*>(c)) impl_->grounds.push_back(p.get());
     impl_->proxies.push_back(std::move(p));
-    if (hasBody(o, this)) impl_->rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+    if (hasBody(o, this)) impl_->bodyChanged(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
 }
 
 void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
     const uint64_t id = p->id;
     std::erase(grounds, p);
     std::erase_if(touching, [id](const Contact& k) { return k.a == id || k.b == id; });
-    world.removeCollisionObject(&p->co);
+    if (p->inBullet) world.removeCollisionObject(&p->co);
+    grid.erase(*p);
+    dropTrigger(*p);
     p->collider->physicsHandle = nullptr;
     GameObject& o = *p->object;
     size_t i = p->index;
@@ -482,7 +580,7 @@ void PhysicsWorld::Impl::removeProxy(Proxy* p, bool refresh) {
         proxies[i]->index = i;
     }
     proxies.pop_back();  // p is gone from here on
-    if (refresh && hasBody(o, owner)) rebuildBody(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
+    if (refresh && hasBody(o, owner)) bodyChanged(*static_cast<Body*>(o.get<RigidBody>()->physicsHandle));
 }
 
 void PhysicsWorld::remove(Collider* c) {
@@ -512,9 +610,11 @@ void PhysicsWorld::Impl::removeBody(Body* b, bool refresh) {
     RigidBody& rbc = *b->body;
     if (b->rb) {
         if (!b->kinematic) rbc.velocity_ = toVec(b->rb->getLinearVelocity());
-        world.removeRigidBody(b->rb.get());
+        if (b->inWorld) leaveWorld(b->rb.get());
+        colliding -= b->collides;
     }
     rbc.physicsHandle = nullptr;
+    if (b->stale) std::erase(staleBodies, b);
     GameObject& o = *b->object;
     size_t i = b->index;
     if (i + 1 != bodies.size()) {
@@ -531,52 +631,88 @@ void PhysicsWorld::remove(RigidBody* b) {
 
 // Stepping ----------------------------------------------------------------------
 
-PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p, bool queue) {
+PhysicsWorld::Impl::Read PhysicsWorld::Impl::readProxy(const Proxy& p) {
     const GameObject& o = *p.object;
-    if (!o.activeInHierarchy()) return ProxyState::Hidden;
+    if (!o.activeInHierarchy()) return {Read::Hidden, {}, {}};
     const Collider& c = *p.collider;
     if (c.isTrigger != p.builtTrigger || c.center != p.builtCenter || c.halfExtents() != p.builtHalfExtents)
-        return ProxyState::Changed;
-    if (o.lossyScale() != p.scale) {
-        placeQueued();  // the broadphase hears of every change in proxy order
-        rebuildProxy(p);
-        return ProxyState::Placed;
-    }
+        return {Read::Changed, {}, {}};
+    if (o.lossyScale() != p.scale) return {Read::Rescaled, {}, {}};
     const Vec3 pos = o.position();
     const Quat rot = o.rotation();
-    if (pos == p.pos && rot == p.rot) return ProxyState::Placed;
-    if (queue) moves.push_back({&p, pos, rot});
-    else placeProxy(p, pos, rot);
+    if (pos == p.pos && rot == p.rot) return {Read::Still, {}, {}};
+    return {Read::Moved, pos, rot};
+}
+
+PhysicsWorld::Impl::ProxyState PhysicsWorld::Impl::syncProxy(Proxy& p, const Read& r, bool queue) {
+    switch (r.kind) {
+        case Read::Hidden: return ProxyState::Hidden;
+        case Read::Changed: return ProxyState::Changed;
+        case Read::Rescaled:
+            placeQueued();  // the broadphase hears of every change in proxy order
+            rebuildProxy(p);
+            break;
+        case Read::Moved:
+            if (queue) moves.push_back({&p, r.pos, r.rot});
+            else placeProxy(p, r.pos, r.rot);
+            break;
+        case Read::Still:
+        case Read::Later: break;
+    }
     return ProxyState::Placed;
 }
 
 void PhysicsWorld::Impl::placeQueued() {
     auto pose = [this](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) poseProxy(*moves[i].proxy, moves[i].pos, moves[i].rot);
+        for (size_t i = begin; i < end; ++i) {
+            Move& m = moves[i];
+            poseProxy(*m.proxy, m.pos, m.rot);
+            m.reach = phys::ProxyGrid::reachOf(*m.proxy);
+            m.refile = m.proxy->list != m.proxy->filed;
+            if (!m.refile) grid.refresh(*m.proxy);
+        }
     };
     if (jobs) jobs->forEach(moves.size(), kPoseGrain, pose);
     else pose(0, moves.size());
-    for (const Move& m : moves) tellBroadphase(*m.proxy);
+    // Only a collider whose centre changed cell is filed again, and only a
+    // solid in Bullet's world may have to tell its broadphase.
+    float reach = 0;
+    for (const Move& m : moves) {
+        reach = std::max(reach, m.reach);
+        if (m.refile) grid.file(*m.proxy);
+        if (solidsInBullet) tellBroadphase(*m.proxy);
+    }
+    grid.widen(reach);
     moves.clear();
 }
 
 void PhysicsWorld::Impl::syncProxies() {
     std::vector<Collider*> hidden, changed;
-    // Every unit's collider, each with its object and collider elsewhere in
-    // memory: ask for them a few proxies ahead.
-    constexpr size_t kAhead = 8;
     const size_t n = proxies.size();
+    reads.resize(n);
+    // Reading a pose may clean the cached world pose of the object and of
+    // its parents. Colliders of objects at the top of the scene, alone on
+    // their object (every unit), are read side by side: each cleans only its
+    // own object. The others are read afterwards, on this thread.
+    auto read = [this](size_t begin, size_t end) {
+        constexpr size_t kAhead = 8;
+        for (size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) __builtin_prefetch(proxies[i + kAhead].get());
+            if (i + kAhead / 2 < end) {
+                __builtin_prefetch(proxies[i + kAhead / 2]->object);
+                __builtin_prefetch(proxies[i + kAhead / 2]->collider);
+            }
+            const Proxy& p = *proxies[i];
+            reads[i] = p.shared || p.object->parent() ? Read{Read::Later, {}, {}} : readProxy(p);
+        }
+    };
+    if (jobs) jobs->forEach(n, kReadGrain, read);
+    else read(0, n);
     moves.clear();
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(proxies[i + kAhead].get());
-        if (i + kAhead / 2 < n) {
-            __builtin_prefetch(proxies[i + kAhead / 2]->object);
-            __builtin_prefetch(proxies[i + kAhead / 2]->collider);
-        }
-        // Poses are read here, on one thread (reading one may clean its
-        // parents'); the moved proxies are placed side by side afterwards.
         Proxy& p = *proxies[i];
-        switch (syncProxy(p, true)) {
+        if (reads[i].kind == Read::Later) reads[i] = readProxy(p);
+        switch (syncProxy(p, reads[i], true)) {
             case ProxyState::Hidden: hidden.push_back(p.collider); break;
             case ProxyState::Changed: changed.push_back(p.collider); break;
             case ProxyState::Placed: break;
@@ -594,7 +730,10 @@ void PhysicsWorld::Impl::syncPulled() {
     auto visit = [&](auto&& self, GameObject& o) -> void {
         for (const auto& beh : o.behaviours()) {
             auto* c = dynamic_cast<Collider*>(beh.get());
-            if (c && c->physicsHandle && c->world == owner) syncProxy(*static_cast<Proxy*>(c->physicsHandle), false);
+            if (c && c->physicsHandle && c->world == owner) {
+                auto& p = *static_cast<Proxy*>(c->physicsHandle);
+                syncProxy(p, readProxy(p), false);
+            }
         }
         for (GameObject* child : o.children()) self(self, *child);
     };
@@ -604,6 +743,8 @@ void PhysicsWorld::Impl::syncPulled() {
 
 void PhysicsWorld::Impl::pushPoses() {
     syncProxies();
+    buildStaleBodies();
+    syncSolids();
     std::vector<RigidBody*> hidden;
     for (auto& up : bodies) {
         Body& b = *up;
@@ -616,14 +757,14 @@ void PhysicsWorld::Impl::pushPoses() {
         if (rbc.isKinematic != b.kinematic || o.lossyScale() != b.scale ||
             (!b.kinematic && rbc.mass != b.appliedMass))
             rebuildBody(b);
-        const Vec3 pos = o.position();
-        const Quat rot = o.rotation();
         if (b.kinematic) {
             // Follows its object, wherever its parents took it.
-            b.rb->setWorldTransform(btTransform(toBt(rot), toBt(pos)));
+            if (b.inWorld) b.rb->setWorldTransform(btTransform(toBt(o.rotation()), toBt(o.position())));
             rbc.pendingForce = {};
             continue;
         }
+        const Vec3 pos = o.position();
+        const Quat rot = o.rotation();
         if (pos != b.writtenPos || rot != b.writtenRot) {
             // Game code moved the object: the body jumps there.
             btTransform t(toBt(rot), toBt(pos));
@@ -668,54 +809,75 @@ void PhysicsWorld::Impl::touchesOf(Proxy& p, std::vector<Proxy*>& hits) const {
     hits.clear();
     btVector3 lo, hi;
     p.co.getCollisionShape()->getAabb(p.co.getWorldTransform(), lo, hi);
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
-    TouchTest touch(p, world.getDispatchInfo(), np, hits);
-    for (const btDbvt& tree : broadphase.m_sets) tree.collideTV(tree.m_root, bounds, touch);
+    {
+        TouchTest touch(p, world.getDispatchInfo(), np, hits);
+        grid.overlapping(lo, hi, [&](Proxy& q) { touch.test(q); });
+    }
     const btTransform& now = p.co.getWorldTransform();
     auto* convex = dynamic_cast<btConvexShape*>(p.build.shape.get());
     if (convex && now.getOrigin().distance(p.swept.getOrigin()) > p.build.minHalfExtent * 0.5f) {
-        SweepCollector collector(p, hits);
-        SweepTest(*convex, p.swept, now, collector).run(broadphase, np.stack);
+        // What it touches now it met anyway (an arrow in a unit walks with
+        // it): only the others are swept against.
+        const size_t touched = hits.size();
+        SweepCollector collector(hits);
+        sweptBox(*convex, p.swept, now, lo, hi);
+        const btVector3 slack(phys::kCastSlack, phys::kCastSlack, phys::kCastSlack);
+        lo -= slack;
+        hi += slack;
+        grid.overlapping(lo, hi, [&](Proxy& q) {
+            if (!touchable(p, q) || std::find(hits.begin(), hits.begin() + touched, &q) != hits.begin() + touched)
+                return;
+            btCollisionWorld::objectQuerySingle(convex, p.swept, now, &q.co, q.co.getCollisionShape(),
+                                                q.co.getWorldTransform(), collector, 0);
+        });
     }
     p.swept = now;
 }
 
 void PhysicsWorld::Impl::findContacts(std::vector<PendingContact>& out) {
+    // Contacts come out sorted whatever order the triggers are tested in.
     triggers.clear();
-    for (auto& up : proxies)
-        if (up->collider->isTrigger && present(*up)) triggers.push_back(up.get());
+    for (Proxy* p : allTriggers)
+        if (present(*p)) triggers.push_back(p);
     if (triggerHits.size() < triggers.size()) triggerHits.resize(triggers.size());
     auto test = [this](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) touchesOf(*triggers[i], triggerHits[i]);
     };
     if (jobs) jobs->forEach(triggers.size(), kTriggerGrain, test);
     else test(0, triggers.size());
+    // Every touching pair once, by key; only those that were not touching
+    // at the last test are news, and only they are looked up further.
+    struct Pair {
+        Contact key;
+        const Proxy* a;
+        const Proxy* b;
+    };
+    std::vector<Pair> pairs;
     for (size_t i = 0; i < triggers.size(); ++i) {
-        Proxy& p = *triggers[i];
-        for (Proxy* q : triggerHits[i]) {
-            PendingContact c;
-            bool first = p.id < q->id;
+        const Proxy& p = *triggers[i];
+        for (const Proxy* q : triggerHits[i]) {
+            const bool first = p.id < q->id;
             const Proxy& a = first ? p : *q;
             const Proxy& b = first ? *q : p;
-            c.key = {a.id, b.id};
-            c.ca = a.collider;
-            c.cb = b.collider;
-            c.oa = ObjectRef(a.object);
-            c.ob = ObjectRef(b.object);
-            out.push_back(c);
+            pairs.push_back({{a.id, b.id}, &a, &b});
         }
     }
-    std::sort(out.begin(), out.end(), [](const PendingContact& x, const PendingContact& y) { return x.key < y.key; });
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const PendingContact& x, const PendingContact& y) { return x.key == y.key; }),
-              out.end());
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                pairs.end());
     std::vector<Contact> now;
-    now.reserve(out.size());
-    for (const PendingContact& c : out) now.push_back(c.key);
-    // Only pairs that were not touching at the last test are news.
-    std::erase_if(out, [&](const PendingContact& c) {
-        return std::binary_search(touching.begin(), touching.end(), c.key);
-    });
+    now.reserve(pairs.size());
+    for (const Pair& c : pairs) {
+        now.push_back(c.key);
+        if (std::binary_search(touching.begin(), touching.end(), c.key)) continue;
+        PendingContact pc;
+        pc.key = c.key;
+        pc.ca = c.a->collider;
+        pc.cb = c.b->collider;
+        pc.oa = ObjectRef(c.a->object);
+        pc.ob = ObjectRef(c.b->object);
+        out.push_back(pc);
+    }
     touching = std::move(now);
 }
 
@@ -787,8 +949,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
         const btVector3 room(kFieldMargin, kFieldMargin, kFieldMargin);
         lo -= room;
         hi += room;
-    } else {
-        w.broadphase.getBroadphaseAabb(lo, hi);
+    } else if (!w.grid.bounds(lo, hi)) {
+        return false;
     }
     const btVector3 limit(kWorldLimit, kWorldLimit, kWorldLimit);
     lo.setMax(-limit);
@@ -799,17 +961,37 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
              std::max(std::fabs(lo.z() - origin.z), std::fabs(hi.z() - origin.z))};
     // Also from a stray origin far outside: nothing lies beyond the world.
     float length = std::min({maxDistance, far.length() + 1.0f, 4 * kWorldLimit});
-    btVector3 from = toBt(origin), to = toBt(origin + dir * length);
-    RayFilter ray(from, to);
-    w.world.rayTest(from, to, ray);
-    if (!ray.hasHit()) return false;
-    const Proxy* p = proxyOf(ray.m_collisionObject);
-    if (!p) return false;
-    hit.object = p->object;
-    hit.collider = p->collider;
-    hit.point = toVec(ray.m_hitPointWorld);
-    hit.normal = toVec(ray.m_hitNormalWorld).normalized();
-    hit.distance = ray.m_closestHitFraction * length;
+    const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+    btTransform fromPose, toPose;
+    fromPose.setIdentity();
+    fromPose.setOrigin(from);
+    toPose.setIdentity();
+    toPose.setOrigin(to);
+    // The nearest hit; of equally near ones, the first collider to join.
+    const Proxy* best = nullptr;
+    btCollisionWorld::ClosestRayResultCallback nearest(from, to);
+    w.grid.alongRay(from, to, phys::kCastSlack, [&](Proxy& p) {
+        if (!rayTarget(p) || !segmentMeetsBox(from, to, nearest.m_closestHitFraction, p))
+            return nearest.m_closestHitFraction;
+        btCollisionWorld::ClosestRayResultCallback ray(from, to);
+        // A hit as near as the best so far is still reported: the first to join wins.
+        if (best) ray.m_closestHitFraction = std::nextafter(nearest.m_closestHitFraction, 2.0f);
+        btCollisionWorld::rayTestSingle(fromPose, toPose, &p.co, p.co.getCollisionShape(), p.co.getWorldTransform(),
+                                        ray);
+        if (!ray.hasHit()) return nearest.m_closestHitFraction;
+        if (!best || ray.m_closestHitFraction < nearest.m_closestHitFraction ||
+            (ray.m_closestHitFraction == nearest.m_closestHitFraction && p.id < best->id)) {
+            best = &p;
+            nearest = ray;
+        }
+        return nearest.m_closestHitFraction;
+    });
+    if (!best) return false;
+    hit.object = best->object;
+    hit.collider = best->collider;
+    hit.point = toVec(nearest.m_hitPointWorld);
+    hit.normal = toVec(nearest.m_hitNormalWorld).normalized();
+    hit.distance = nearest.m_closestHitFraction * length;
     return true;
 }
 

@@ -2,6 +2,9 @@
 // that do not share state, and damaged files reported with their place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/loader.h"
@@ -135,6 +138,97 @@ TEST(Loader, DamagedSceneFileKeepsTheCurrentScene) {
     EXPECT_FALSE(w.engine().loadSceneFile(path));
     EXPECT_EQ(w.scene().find("keep"), keep);
     EXPECT_TRUE(log::contains("damaged.json"));
+}
+
+// A copy written out whole: every object in creation order with its name,
+// tag, pose and behaviours' fields; references into the copy by place.
+nlohmann::json describeCopy(GameObject* root) {
+    std::vector<GameObject*> objects;
+    auto collect = [&](auto&& self, GameObject* o) -> void {
+        objects.push_back(o);
+        for (GameObject* c : o->children()) self(self, c);
+    };
+    collect(collect, root);
+    auto local = [&](auto&& self, nlohmann::json& j) -> void {
+        if (j.is_object() && j.contains("$ref")) {
+            ObjectRef r;
+            r.index = j["$ref"][0];
+            r.generation = j["$ref"][1];
+            auto it = std::find(objects.begin(), objects.end(), r.get());
+            if (it != objects.end()) j = "#" + std::to_string(it - objects.begin());
+            return;
+        }
+        if (j.is_structured())
+            for (auto& e : j) self(self, e);
+    };
+    nlohmann::json out = nlohmann::json::array();
+    for (GameObject* o : objects) {
+        Vec3 p = o->localPosition(), s = o->localScale();
+        Quat q = o->localRotation();
+        nlohmann::json d = {{"name", o->name()}, {"tag", o->tag()}, {"active", o->activeSelf()},
+                            {"parent", o->parent() ? o->parent()->name() : ""},
+                            {"source", o->sourceTemplate() ? o->sourceTemplate()->name() : ""},
+                            {"pose", {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z}}};
+        for (auto& b : o->behaviours()) {
+            nlohmann::json f = nlohmann::json::parse(fieldsToJson(*b));
+            local(local, f);
+            d["behaviours"].push_back({{"type", b->typeName()}, {"enabled", b->enabled()}, {"fields", f}});
+        }
+        out.push_back(d);
+    }
+    return out;
+}
+
+// The first copy of a template is made from its data, later ones from what
+// the first one prepared: both must come out alike, for every game template.
+TEST(TemplateCopies, LaterCopiesOfEveryGameTemplateAreLikeTheFirst) {
+    test::World w;
+    // Whatever start-up copied already is prepared anew.
+    w.engine().templates().addSound("a sound for this test");
+    int compared = 0;
+    for (const Template* t : w.engine().templates().library()) {
+        GameObject* first = instantiateTemplate(w.scene(), *t, nullptr);
+        GameObject* later = instantiateTemplate(w.scene(), *t, nullptr);
+        ASSERT_EQ(first == nullptr, later == nullptr) << t->name();
+        if (!first) continue;
+        EXPECT_EQ(describeCopy(first), describeCopy(later)) << t->name();
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
+TEST(TemplateCopies, ANestedTemplateReplacedIsCopiedAsItIsNow) {
+    Loaded l(R"({"objects": [],
+      "templates": {"unit": {"name": "unit", "children": [{"template": "part", "name": "arm"}]}}})");
+    ASSERT_TRUE(l.w.engine().templates().addFromJson("part", R"({"components": [{"type": "Probe", "lives": 3}]})"));
+    const Template* t = l.w.engine().templates().find("unit");
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(l.w.scene().spawn(*t, {}, Quat{})->child("arm")->get<Probe>()->lives, 3);
+    ASSERT_TRUE(l.w.engine().templates().addFromJson("part", R"({"components": [{"type": "Probe", "lives": 9}]})"));
+    GameObject* copy = l.w.scene().spawn(*t, {}, Quat{});
+    ASSERT_NE(copy->child("arm"), nullptr);
+    EXPECT_EQ(copy->child("arm")->get<Probe>()->lives, 9);
+    EXPECT_EQ(copy->child("arm")->sourceTemplate(), l.w.engine().templates().find("part"));
+}
+
+// Names outside the template are looked up in the scene at each copy.
+TEST(TemplateCopies, ReferencesToSceneObjectsAreResolvedAtEachCopy) {
+    Loaded l(R"({"objects": [{"name": "flag"}],
+      "templates": {"unit": {"name": "unit", "components": [{"type": "Probe", "target": "flag", "lives": 2}]}}})");
+    const Template* t = l.w.engine().templates().find("unit");
+    GameObject* flag = l.w.scene().find("flag");
+    EXPECT_EQ(l.w.scene().spawn(*t, {}, Quat{})->get<Probe>()->target.get(), flag);
+    EXPECT_EQ(l.w.scene().spawn(*t, {}, Quat{})->get<Probe>()->target.get(), flag);
+    l.w.scene().remove(flag);
+    l.w.scene().flushRemovals();
+    GameObject* second = l.w.scene().create("flag");
+    EXPECT_EQ(l.w.scene().spawn(*t, {}, Quat{})->get<Probe>()->target.get(), second);
+    l.w.scene().remove(second);
+    l.w.scene().flushRemovals();
+    log::clearCapture();
+    GameObject* orphan = l.w.scene().spawn(*t, {}, Quat{});
+    EXPECT_FALSE(orphan->get<Probe>()->target.live());
+    EXPECT_EQ(orphan->get<Probe>()->lives, 2);
 }
 
 TEST(Loader, OnlyTouchObjectsAppearWithTouchControls) {

@@ -1,3 +1,6 @@
+#include <random>
+
+#include "tests/physics/bullet_mirror.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace bf::test {
@@ -145,6 +148,81 @@ TEST_F(RaycastTest, BadRaysMissWithoutHarm) {
     EXPECT_FALSE(physics().raycast({NAN, 0, 0}, {0, 0, 1}, hit));
     EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit, -1));
     EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, -1}, hit));  // nothing behind
+}
+
+// Rays over a crowd that keeps moving, some units leaping to other cells of
+// the grid between steps: every ray must hit what Bullet's own ray test hits
+// on the same shapes at the same poses, at the same point.
+struct RayTarget : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    bool needsCollision(btBroadphaseProxy* bp) const override {
+        const phys::Proxy& p = *BulletMirror::proxyOf(static_cast<const btCollisionObject*>(bp->m_clientObject));
+        return !p.collider->isTrigger && p.collider->raycastTarget && p.object->activeInHierarchy();
+    }
+};
+
+TEST_F(PhysicsTest, RaysThroughAMovingCrowdHitWhatBulletHits) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> field(-28, 28), turn(0, 360), unit(0, 1);
+    GameObject* ground = world.object("Ground", {0, -1, 0});
+    auto* g = ground->add<GroundCollider>();
+    g->size = {60, 60};
+    g->cells = 16;
+    g->relief = 1.5f;
+    world.wake(ground);
+    box("Keep", {10, 4, -6}, {9, 10, 9});  // wider than a cell
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 400; ++i) {
+        GameObject* o = world.object("Unit" + std::to_string(i), {field(rng), 0.5f, field(rng)});
+        o->setRotation(Quat::euler(0, turn(rng), i % 5 == 0 ? 30.0f : 0.0f));
+        Collider* c = nullptr;
+        if (i % 3 == 0) c = o->add<BoxCollider>();
+        else if (i % 3 == 1) c = o->add<SphereCollider>();
+        else c = o->add<CapsuleCollider>();
+        c->isTrigger = i % 17 == 0;
+        c->raycastTarget = i % 13 != 0;
+        world.wake(o);
+        crowd.push_back(o);
+    }
+    PhysicsWorld::Impl& w = physics().impl();
+    constexpr float kLength = 90;
+    size_t crowdHits = 0, groundHits = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            Vec3 p = crowd[i]->position();
+            if ((i + round) % 3 == 0) p = {field(rng), unit(rng) * 2, field(rng)};  // leaps
+            else p += Vec3{unit(rng) - 0.5f, 0, unit(rng) - 0.5f} * 0.4f;         // shuffles
+            crowd[i]->setPosition(p);
+        }
+        crowd[round]->setActive(false);
+        world.step();
+        BulletMirror bullet(w);
+        for (int r = 0; r < 300; ++r) {
+            // From above, as the pointer's rays, and along the field.
+            const bool above = r % 3 != 0;
+            const Vec3 from = above ? Vec3{field(rng), 30, field(rng) - 20} : Vec3{-40, unit(rng) * 2, field(rng)};
+            const Vec3 at{field(rng), 0, field(rng)};
+            const Vec3 dir = (above ? at - from : Vec3{1, 0, (unit(rng) - 0.5f) * 0.6f}).normalized();
+            RaycastHit hit;
+            const bool got = physics().raycast(from, dir, hit, kLength);
+            // The ray as raycast() makes it: the direction normalised (again).
+            const btVector3 a = phys::toBt(from), b = phys::toBt(from + dir.normalized() * kLength);
+            RayTarget want(a, b);
+            bullet.world.rayTest(a, b, want);
+            ASSERT_EQ(got, want.hasHit()) << "round " << round << ", ray " << r;
+            if (!got) continue;
+            const phys::Proxy& p = *BulletMirror::proxyOf(want.m_collisionObject);
+            ASSERT_EQ(hit.collider, p.collider) << "round " << round << ", ray " << r;
+            EXPECT_EQ(hit.point, phys::toVec(want.m_hitPointWorld));
+            EXPECT_EQ(hit.normal, phys::toVec(want.m_hitNormalWorld).normalized());
+            EXPECT_EQ(hit.distance, want.m_closestHitFraction * kLength);
+            crowdHits += p.object != ground;
+            groundHits += p.object == ground;
+        }
+    }
+    // Both kinds of answer are common enough to mean something.
+    EXPECT_GT(crowdHits, 300u);
+    EXPECT_GT(groundHits, 300u);
 }
 
 }  // namespace

@@ -43,6 +43,29 @@ TEST_F(TriggerTest, EnterOncePerTouchToBothObjects) {
     EXPECT_EQ(contacts.size(), 4u);
 }
 
+// The trigger stands still by the unit's head: their boxes overlap, but
+// the shapes touch only when the unit steps in, or its collider shifts.
+TEST_F(TriggerTest, StillTriggerSeesUnitsComeGoAndChange) {
+    bullet({0, 1.2f, 0}, 0.2f);
+    GameObject* u = unit("Unit", {0.5f, 0.1f, 0});
+    world.step(2);
+    EXPECT_TRUE(contacts.empty());
+    u->setPosition({0, 0.1f, 0});
+    world.step(2);
+    EXPECT_EQ(count("Bullet>Unit"), 1u);
+    u->setPosition({0.5f, 0.1f, 0});
+    world.step();
+    u->setPosition({0, 0.1f, 0});
+    world.step();
+    EXPECT_EQ(count("Bullet>Unit"), 2u);
+    u->get<CapsuleCollider>()->center = {0.5f, 0, 0};
+    world.step();
+    u->get<CapsuleCollider>()->center = {};
+    world.step();
+    EXPECT_EQ(count("Bullet>Unit"), 3u);
+    EXPECT_EQ(count("Unit>Bullet"), 3u);
+}
+
 TEST_F(TriggerTest, FastTriggerMeetsWhatItPassesBetweenSteps) {
     unit("Unit", {0, 0, 0});
     // 2 units per frame: no frame ends with the bullet inside the unit.

@@ -1,10 +1,11 @@
-// The trigger pass runs its tests on worker threads with its own walk of the
-// broadphase: it must find exactly what Bullet's own queries find, and the
+// The trigger pass runs its tests on worker threads over our own grid of
+// colliders: it must find exactly what Bullet's own queries find, and the
 // same contacts whatever the number of threads.
 #include <algorithm>
 #include <random>
 
 #include "platform/physics/physics_internal.h"
+#include "tests/physics/bullet_mirror.h"
 #include "tests/physics/physics_fixture.h"
 
 namespace bf::test {
@@ -12,7 +13,9 @@ namespace {
 
 // A crowd of unit capsules on a rolling ground, with box and sphere
 // triggers scattered through it and just above it.
-void fillCrowd(World& world, std::mt19937& rng, std::vector<GameObject*>& triggers, std::vector<std::string>& log) {
+std::vector<GameObject*> fillCrowd(World& world, std::mt19937& rng, std::vector<GameObject*>& triggers,
+                                   std::vector<std::string>& log) {
+    std::vector<GameObject*> units;
     std::uniform_real_distribution<float> jitter(-0.3f, 0.3f), height(-0.2f, 2.4f), spread(-9.0f, 9.0f);
     GameObject* ground = world.object("Ground", {0, -1, 0});
     auto* g = ground->add<GroundCollider>();
@@ -29,6 +32,7 @@ void fillCrowd(World& world, std::mt19937& rng, std::vector<GameObject*>& trigge
             c->center = {0, 1, 0};
             u->add<ContactRecorder>()->log = &log;
             world.wake(u);
+            units.push_back(u);
         }
     for (int i = 0; i < 120; ++i) {
         GameObject* b = world.object(i % 2 ? "Arrow" : "Bullet", {spread(rng), height(rng), spread(rng)});
@@ -46,6 +50,7 @@ void fillCrowd(World& world, std::mt19937& rng, std::vector<GameObject*>& trigge
         world.wake(b);
         triggers.push_back(b);
     }
+    return units;
 }
 
 // Bullet's own serial queries, as the pass made them before it had threads.
@@ -86,26 +91,29 @@ std::vector<const phys::Proxy*> sorted(std::vector<const phys::Proxy*> v) {
 TEST_F(PhysicsTest, TriggerTestsFindWhatBulletsQueriesFind) {
     std::mt19937 rng(7);
     std::vector<GameObject*> triggers;
-    fillCrowd(world, rng, triggers, contacts);
+    const std::vector<GameObject*> units = fillCrowd(world, rng, triggers, contacts);
     world.step();
     PhysicsWorld::Impl& w = physics().impl();
-    std::uniform_real_distribution<float> hop(-1.5f, 1.5f);
+    std::uniform_real_distribution<float> hop(-1.5f, 1.5f), leap(-9.0f, 9.0f);
     size_t touching = 0, swept = 0;
-    for (int round = 0; round < 4; ++round) {
-        // Some triggers jump (and sweep), some stay put.
+    for (int round = 0; round < 6; ++round) {
+        // Some triggers jump (and sweep), some stay put; some units leap to
+        // another cell of the grid, among the triggers.
         for (size_t i = 0; i < triggers.size(); ++i)
             if ((i + round) % 3) triggers[i]->setPosition(triggers[i]->position() + Vec3{hop(rng), hop(rng) * 0.3f, hop(rng)});
+        for (size_t i = round % 4; i < units.size(); i += 4) units[i]->setPosition({leap(rng), 0, leap(rng)});
         w.syncProxies();
+        BulletMirror bullet(w);
         for (GameObject* t : triggers) {
             auto* p = static_cast<phys::Proxy*>(t->get<Collider>()->physicsHandle);
             ASSERT_NE(p, nullptr);
             BulletTouches expected(*p);
-            w.world.contactTest(&p->co, expected);
+            bullet.world.contactTest(&p->co, expected);
             const btTransform& now = p->co.getWorldTransform();
             const bool sweeps = now.getOrigin().distance(p->swept.getOrigin()) > p->build.minHalfExtent * 0.5f;
             if (sweeps) {
                 BulletSweep sweep(expected);
-                w.world.convexSweepTest(static_cast<btConvexShape*>(p->build.shape.get()), p->swept, now, sweep);
+                bullet.world.convexSweepTest(static_cast<btConvexShape*>(p->build.shape.get()), p->swept, now, sweep);
             }
             std::vector<phys::Proxy*> got;
             w.touchesOf(*p, got);
@@ -116,8 +124,8 @@ TEST_F(PhysicsTest, TriggerTestsFindWhatBulletsQueriesFind) {
         }
     }
     // The crowd is dense enough that the cases compared are not all empty.
-    EXPECT_GT(touching, 40u);
-    EXPECT_GT(swept, 200u);
+    EXPECT_GT(touching, 60u);
+    EXPECT_GT(swept, 300u);
 }
 
 // The same bullets flying through the same crowd, on one and on four threads.
@@ -143,10 +151,10 @@ TEST(TriggerThreads, SameContactsInTheSameOrderOnAnyNumberOfThreads) {
     EXPECT_EQ(flyThrough(4), one);
 }
 
-// A crowd too big for one piece of the pose pass, shuffling: some units stay
-// inside the box the broadphase holds for them, some leave it. Rays must find
-// every unit where it now stands, and the broadphase must hold the same boxes
-// on one and on four threads.
+// A crowd too big for one piece of the pose pass, shuffling: most units stay
+// in their cell of the grid, some leave it. Rays must find every unit where
+// it now stands, and the grid must hold the same boxes in the same cells on
+// one and on four threads.
 std::vector<float> shuffleCrowd(int threads) {
     EngineConfig config;
     config.threads = threads;
@@ -178,9 +186,9 @@ std::vector<float> shuffleCrowd(int threads) {
     }
     std::vector<float> boxes;
     for (GameObject* u : units) {
-        const btBroadphaseProxy* h =
-            static_cast<phys::Proxy*>(u->get<Collider>()->physicsHandle)->co.getBroadphaseHandle();
-        for (int k = 0; k < 3; ++k) boxes.insert(boxes.end(), {h->m_aabbMin[k], h->m_aabbMax[k]});
+        const auto& p = *static_cast<phys::Proxy*>(u->get<Collider>()->physicsHandle);
+        for (int k = 0; k < 3; ++k) boxes.insert(boxes.end(), {p.boxMin[k], p.boxMax[k]});
+        boxes.push_back(static_cast<float>(p.filed));
     }
     return boxes;
 }
