@@ -662,12 +662,16 @@ void NavCrowd::update(float dt, JobPool& jobs) {
             active_.push_back(i);
         }
     const size_t n = active_.size();
+    invalid_ = 0;
     if (n == 0) return;
     // A query per piece, made here so no piece waits on another.
     const size_t pieces = (n + kGrain - 1) / kGrain;
     while (scratch_.size() < pieces) {
         auto s = makeScratch(mesh_);
-        if (!s) return;  // out of memory: the crowd stands this step
+        if (!s) {
+            invalid_ = 1;  // out of memory: the crowd stands this step; the world looks at each agent
+            return;
+        }
         scratch_.push_back(std::move(s));
     }
 
@@ -696,9 +700,11 @@ void NavCrowd::update(float dt, JobPool& jobs) {
         std::swap(a, b);
     }
     // The last round, then along the mesh to where the agent may stand.
+    invalidIn_.assign(pieces, 0);
     pass(jobs, kGrain, [&](int i, Scratch& s) {
         collide(i, a, b);
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
+        if (ag.state == DT_CROWDAGENT_STATE_INVALID) ++invalidIn_[static_cast<size_t>(i) / kGrain];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
         dtVcopy(ag.vel, &vel_[3 * static_cast<size_t>(i)]);
         ag.corridor.movePosition(&b[3 * static_cast<size_t>(i)], s.query, &filter_);
@@ -709,6 +715,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
             ag.partial = false;
         }
     });
+    for (int k : invalidIn_) invalid_ += k;
 }
 
 }  // namespace bf

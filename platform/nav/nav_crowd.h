@@ -43,6 +43,8 @@ public:
     bool requestMoveVelocity(int idx, const float* vel);
 
     void update(float dt, JobPool& jobs);
+    // Agents off the mesh after the last step (the mesh went from under them).
+    int invalidAgents() const { return invalid_; }
 
     // Worker-side scratch (a query per piece of a pass); public for the .cpp.
     struct Scratch;
@@ -91,6 +93,8 @@ private:
     // By place in active_: the velocity after this step's acceleration, and
     // the positions, double-buffered through the pushing rounds.
     std::vector<float> vel_, posA_, posB_;
+    std::vector<int> invalidIn_;  // per piece of the last pass
+    int invalid_ = 0;
 };
 
 }  // namespace bf

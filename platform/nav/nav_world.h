@@ -61,6 +61,10 @@ public:
     int tileCount() const;
     // Wall time of the last crowd step alone (benchmarks).
     double lastCrowdStepMs() const { return lastCrowdStepMs_; }
+    // Each agent's bookkeeping before and after the crowd's step one agent
+    // after another on the calling thread, instead of spread over the job
+    // pool: the reference the spread passes must match, bit for bit.
+    static bool literalAgentPasses;
 
     struct Impl;
     Impl& impl() { return *impl_; }
