@@ -145,7 +145,9 @@ void GameObject::markDirty(bool moves) {
         return;
     }
     worldDirty_ = true;
+    if (childrenUnread_) return;
     for (GameObject* c : children_) c->markDirty(true);
+    childrenUnread_ = true;
 }
 
 void GameObject::updateWorld() const {
@@ -162,6 +164,7 @@ void GameObject::updateWorld() const {
     }
     worldDirty_ = false;
     positionUnread_ = false;
+    for (const GameObject* p = parent_; p; p = p->parent_) p->childrenUnread_ = false;
 }
 
 void GameObject::removeForNonFinite(const char* what) {
