@@ -173,6 +173,7 @@ bool NavCrowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* mesh) {
         if (!agents_[i].corridor.init(kMaxPathResult)) return false;
     }
     firstFree_ = 0;
+    inUse_.assign(static_cast<size_t>(maxAgents), 0);
     scratch_.clear();
     auto s = makeScratch(mesh);
     if (!s) return false;
@@ -182,7 +183,7 @@ bool NavCrowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* mesh) {
 
 int NavCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     int idx = firstFree_;
-    while (idx < maxAgents_ && agents_[idx].active) ++idx;
+    while (idx < maxAgents_ && inUse_[static_cast<size_t>(idx)]) ++idx;
     if (idx >= maxAgents_) return -1;
     firstFree_ = idx + 1;
     dtCrowdAgent& ag = agents_[idx];
@@ -213,12 +214,14 @@ int NavCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     ag.targetPathqRef = DT_PATHQ_INVALID;
     ag.targetReplan = false;
     ag.active = true;
+    inUse_[static_cast<size_t>(idx)] = 1;
     return idx;
 }
 
 void NavCrowd::removeAgent(int idx) {
     if (idx < 0 || idx >= maxAgents_) return;
     agents_[idx].active = false;
+    inUse_[static_cast<size_t>(idx)] = 0;
     firstFree_ = std::min(firstFree_, idx);
 }
 
@@ -355,29 +358,56 @@ void NavCrowd::quickSearch(dtCrowdAgent& ag, Scratch& s) {
     }
 }
 
+// After an agent's path check, on its piece's thread: what the path queue
+// and the corridor shortening will want of it this step.
+void NavCrowd::notePaths(int i, float dt) {
+    dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
+    PathNotes& n = notes_[static_cast<size_t>(i) / kGrain];
+    if (ag.state != DT_CROWDAGENT_STATE_INVALID && ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
+        n.nqueue = addToQueue(&ag, ag.targetReplanTime, n.queue, n.keys, n.nqueue, kPathQueueAgents);
+    if (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) n.waiting.push_back(i);
+    // The path queue changes a target's state only between states that
+    // move to it, so the choice made here is the one made after it.
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING || !movingToTarget(ag) ||
+        !(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO))
+        return;
+    ag.topologyOptTime += dt;
+    if (ag.topologyOptTime >= kTopologyOptTime && (!n.topology || ag.topologyOptTime > n.topologyKey)) {
+        n.topology = &ag;
+        n.topologyKey = ag.topologyOptTime;
+    }
+}
+
 // Feeds the longest-waiting agents to the path queue, runs it for its budget
 // and hands finished paths back, merged behind the corridor walked meanwhile.
 void NavCrowd::updatePathQueue() {
+    // The longest waits of each piece, joined in piece order: the same as
+    // one look over all agents in order (first of equals).
     dtCrowdAgent* queue[kPathQueueAgents];
     float keys[kPathQueueAgents];
     int nqueue = 0;
-    for (int slot : active_) {
-        dtCrowdAgent& ag = agents_[slot];
-        if (ag.state != DT_CROWDAGENT_STATE_INVALID && ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
-            nqueue = addToQueue(&ag, ag.targetReplanTime, queue, keys, nqueue, kPathQueueAgents);
-    }
+    for (const PathNotes& n : notes_)
+        for (int k = 0; k < n.nqueue; ++k)
+            nqueue = addToQueue(n.queue[k], n.keys[k], queue, keys, nqueue, kPathQueueAgents);
+    waiting_.clear();
+    for (const PathNotes& n : notes_) waiting_.insert(waiting_.end(), n.waiting.begin(), n.waiting.end());
+    const size_t before = waiting_.size();
     for (int i = 0; i < nqueue; ++i) {
         dtCrowdAgent& ag = *queue[i];
         ag.targetPathqRef = pathQueue_.request(ag.corridor.getLastPoly(), ag.targetRef, ag.corridor.getTarget(),
                                                ag.targetPos, &filter_);
-        if (ag.targetPathqRef != DT_PATHQ_INVALID) ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+        if (ag.targetPathqRef != DT_PATHQ_INVALID) {
+            ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+            waiting_.push_back(activeOf_[static_cast<size_t>(&ag - agents_.get())]);
+        }
     }
+    if (waiting_.size() != before) std::sort(waiting_.begin(), waiting_.end());
     pathQueue_.update(kPathQueueIters);
 
     dtPolyRef* res = scratch_[0]->path;
     dtNavMeshQuery* query = scratch_[0]->query;
-    for (int slot : active_) {
-        dtCrowdAgent& ag = agents_[slot];
+    for (int place : waiting_) {
+        dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(place)]];
         if (ag.targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) continue;
         dtStatus status = pathQueue_.getRequestStatus(ag.targetPathqRef);
         if (dtStatusFailed(status)) {
@@ -431,21 +461,17 @@ void NavCrowd::updatePathQueue() {
 }
 
 // One agent a step (the one that waited longest) shortens its corridor.
-void NavCrowd::optimizeTopology(float dt) {
-    dtCrowdAgent* queue[1];
-    float keys[1];
-    int n = 0;
-    for (int slot : active_) {
-        dtCrowdAgent& ag = agents_[slot];
-        if (ag.state != DT_CROWDAGENT_STATE_WALKING || !movingToTarget(ag) ||
-            !(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO))
-            continue;
-        ag.topologyOptTime += dt;
-        if (ag.topologyOptTime >= kTopologyOptTime) n = addToQueue(&ag, ag.topologyOptTime, queue, keys, n, 1);
-    }
-    if (n) {
-        queue[0]->corridor.optimizePathTopology(scratch_[0]->query, &filter_);
-        queue[0]->topologyOptTime = 0;
+void NavCrowd::optimizeTopology() {
+    dtCrowdAgent* best = nullptr;
+    float key = 0;
+    for (const PathNotes& n : notes_)
+        if (n.topology && (!best || n.topologyKey > key)) {
+            best = n.topology;
+            key = n.topologyKey;
+        }
+    if (best) {
+        best->corridor.optimizePathTopology(scratch_[0]->query, &filter_);
+        best->topologyOptTime = 0;
     }
 }
 
@@ -657,7 +683,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
     active_.clear();
     activeOf_.assign(static_cast<size_t>(maxAgents_), -1);
     for (int i = 0; i < maxAgents_; ++i)
-        if (agents_[i].active) {
+        if (inUse_[static_cast<size_t>(i)]) {
             activeOf_[static_cast<size_t>(i)] = static_cast<int>(active_.size());
             active_.push_back(i);
         }
@@ -675,13 +701,20 @@ void NavCrowd::update(float dt, JobPool& jobs) {
         scratch_.push_back(std::move(s));
     }
 
+    notes_.resize(pieces);
+    for (PathNotes& n : notes_) {
+        n.nqueue = 0;
+        n.waiting.clear();
+        n.topology = nullptr;
+    }
     pass(jobs, kGrain, [&](int i, Scratch& s) {
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
         checkPath(ag, dt, s);
         quickSearch(ag, s);
+        notePaths(i, dt);
     });
     updatePathQueue();
-    optimizeTopology(dt);
+    optimizeTopology();
     buildGrid();
     neighbourAt_.resize(n * DT_CROWDAGENT_MAX_NEIGHBOURS);
     pass(jobs, kGrain, [&](int i, Scratch& s) { steer(i, s); });

@@ -53,8 +53,9 @@ private:
     void requestReplan(dtCrowdAgent& ag);
     void checkPath(dtCrowdAgent& ag, float dt, Scratch& s);
     void quickSearch(dtCrowdAgent& ag, Scratch& s);
+    void notePaths(int i, float dt);
     void updatePathQueue();
-    void optimizeTopology(float dt);
+    void optimizeTopology();
     void buildGrid();
     void steer(int i, Scratch& s);
     void avoid(int i, Scratch& s);
@@ -74,6 +75,7 @@ private:
     dtPathQueue pathQueue_;
     std::vector<std::unique_ptr<Scratch>> scratch_;  // [0] also serves the calling thread
 
+    std::vector<unsigned char> inUse_;  // per slot: the agent's `active`, side by side to scan
     std::vector<int> active_;    // slots of the active agents, in slot order
     std::vector<int> activeOf_;  // and each slot's place in active_ (-1: none)
     // Neighbour grid: agents (positions in active_) sorted by cell.
@@ -93,6 +95,18 @@ private:
     // By place in active_: the velocity after this step's acceleration, and
     // the positions, double-buffered through the pushing rounds.
     std::vector<float> vel_, posA_, posB_;
+    // Per piece of the first pass: who waits for the path queue, who for a
+    // path, who may shorten its corridor; joined in piece order afterwards.
+    struct PathNotes {
+        int nqueue = 0;
+        dtCrowdAgent* queue[8];
+        float keys[8];
+        std::vector<int> waiting;  // places in active_
+        dtCrowdAgent* topology = nullptr;
+        float topologyKey = 0;
+    };
+    std::vector<PathNotes> notes_;
+    std::vector<int> waiting_;  // places of the agents waiting for a path, in order
     std::vector<int> invalidIn_;  // per piece of the last pass
     int invalid_ = 0;
 };
