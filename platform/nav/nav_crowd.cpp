@@ -174,6 +174,7 @@ bool NavCrowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* mesh) {
     }
     firstFree_ = 0;
     inUse_.assign(static_cast<size_t>(maxAgents), 0);
+    boundaryChecked_.assign(static_cast<size_t>(maxAgents), 0);
     scratch_.clear();
     auto s = makeScratch(mesh);
     if (!s) return false;
@@ -196,7 +197,7 @@ int NavCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
         ref = 0;
     }
     ag.corridor.reset(ref, nearest);
-    ag.boundary.reset();
+    resetBoundary(ag);
     ag.partial = false;
     ag.topologyOptTime = 0;
     ag.targetReplanTime = 0;
@@ -257,6 +258,21 @@ void NavCrowd::requestReplan(dtCrowdAgent& ag) {
     ag.targetState = ag.targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
 }
 
+void NavCrowd::resetBoundary(dtCrowdAgent& ag) {
+    ag.boundary.reset();
+    boundaryChecked_[static_cast<size_t>(&ag - agents_.get())] = 0;
+}
+
+// A boundary's polygons stay valid until it or the mesh changes: once it
+// passed the check it needs no other.
+bool NavCrowd::boundaryValid(dtCrowdAgent& ag, Scratch& s) {
+    unsigned char& checked = boundaryChecked_[static_cast<size_t>(&ag - agents_.get())];
+    if (checked) return true;
+    const bool valid = ag.boundary.isValid(s.query, &filter_);
+    checked = valid;
+    return valid;
+}
+
 template <class Fn>
 void NavCrowd::pass(JobPool& jobs, size_t grain, Fn&& fn) {
     const size_t n = active_.size();
@@ -284,12 +300,12 @@ void NavCrowd::checkPath(dtCrowdAgent& ag, float dt, Scratch& s) {
         if (!agentRef) {
             ag.corridor.reset(0, agentPos);
             ag.partial = false;
-            ag.boundary.reset();
+            resetBoundary(ag);
             ag.state = DT_CROWDAGENT_STATE_INVALID;
             return;
         }
         ag.corridor.fixPathStart(agentRef, agentPos);
-        ag.boundary.reset();
+        resetBoundary(ag);
         dtVcopy(ag.npos, agentPos);
         replan = true;
     }
@@ -348,7 +364,7 @@ void NavCrowd::quickSearch(dtCrowdAgent& ag, Scratch& s) {
         reqPathCount = 1;
     }
     ag.corridor.setCorridor(reqPos, reqPath, reqPathCount);
-    ag.boundary.reset();
+    resetBoundary(ag);
     ag.partial = false;
     if (reqPath[reqPathCount - 1] == ag.targetRef) {
         ag.targetState = DT_CROWDAGENT_TARGET_VALID;
@@ -451,7 +467,7 @@ void NavCrowd::updatePathQueue() {
         }
         if (valid) {
             ag.corridor.setCorridor(targetPos, res, nres);
-            ag.boundary.reset();
+            resetBoundary(ag);
             ag.targetState = DT_CROWDAGENT_TARGET_VALID;
         } else {
             ag.targetState = DT_CROWDAGENT_TARGET_FAILED;
@@ -538,8 +554,10 @@ void NavCrowd::steer(int i, Scratch& s) {
     dtCrowdAgent& ag = agents_[slot];
     if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
     const float range = ag.params.collisionQueryRange;
-    if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(range * 0.25f) || !ag.boundary.isValid(s.query, &filter_))
+    if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(range * 0.25f) || !boundaryValid(ag, s)) {
         ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, range, s.query, &filter_);
+        boundaryChecked_[static_cast<size_t>(slot)] = 0;
+    }
 
     // Locals, so the scan keeps them in registers while it writes the list.
     dtCrowdNeighbour neis[DT_CROWDAGENT_MAX_NEIGHBOURS];

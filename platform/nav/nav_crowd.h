@@ -12,6 +12,7 @@
 // Only nav .cpp files include this; Detour types stay out of game headers.
 #include <DetourCrowd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     bool requestMoveVelocity(int idx, const float* vel);
 
     void update(float dt, JobPool& jobs);
+    // Tiles of the mesh were built again: every agent's walls are checked anew.
+    void meshChanged() { std::fill(boundaryChecked_.begin(), boundaryChecked_.end(), 0); }
     // Agents off the mesh after the last step (the mesh went from under them).
     int invalidAgents() const { return invalid_; }
 
@@ -51,6 +54,8 @@ public:
 
 private:
     void requestReplan(dtCrowdAgent& ag);
+    void resetBoundary(dtCrowdAgent& ag);
+    bool boundaryValid(dtCrowdAgent& ag, Scratch& s);
     void checkPath(dtCrowdAgent& ag, float dt, Scratch& s);
     void quickSearch(dtCrowdAgent& ag, Scratch& s);
     void notePaths(int i, float dt);
@@ -76,6 +81,9 @@ private:
     std::vector<std::unique_ptr<Scratch>> scratch_;  // [0] also serves the calling thread
 
     std::vector<unsigned char> inUse_;  // per slot: the agent's `active`, side by side to scan
+    // Per slot: the walls around the agent passed their check, and neither
+    // they nor the mesh changed since.
+    std::vector<unsigned char> boundaryChecked_;
     std::vector<int> active_;    // slots of the active agents, in slot order
     std::vector<int> activeOf_;  // and each slot's place in active_ (-1: none)
     // Neighbour grid: agents (positions in active_) sorted by cell.

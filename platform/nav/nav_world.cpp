@@ -773,6 +773,7 @@ void NavWorld::update(Scene& scene, float dt) {
                 for (int tz = 0; tz < m.grid.tilesZ; ++tz)
                     for (int tx = 0; tx < m.grid.tilesX; ++tx)
                         if (dirtyTile[static_cast<size_t>(tz * m.grid.tilesX + tx)]) m.buildTileAt(settings, tx, tz);
+                if (m.crowd) m.crowd->meshChanged();
                 // Paths may have opened or closed: everyone plans again.
                 m.retryAll = true;
                 for (NavAgent* a : m.agents)
