@@ -492,22 +492,41 @@ void NavCrowd::optimizeTopology() {
 }
 
 // Sorts the agents into square cells, half as wide as the widest neighbour
-// search, each row of cells one run of items.
-void NavCrowd::buildGrid() {
-    const int n = static_cast<int>(active_.size());
-    radius_.resize(static_cast<size_t>(n));
-    float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY, range = maxRadius_;
+// search, each row of cells one run of items. What it reads of each agent is
+// gathered first, side by side, on the job pool.
+void NavCrowd::buildGrid(JobPool& jobs) {
+    const size_t n = active_.size();
+    radius_.resize(n);
+    gathered_.resize(n);
+    const size_t pieces = (n + kLightGrain - 1) / kLightGrain;
+    struct Bounds {
+        float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY, range = 0;
+    };
+    std::vector<Bounds> bounds(pieces);
     // A position that is not a number (bad data) finds no neighbours and is nobody's.
     auto finite = [](const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
-    for (int i = 0; i < n; ++i) {
-        const dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
-        radius_[static_cast<size_t>(i)] = ag.params.radius;
-        range = std::max(range, ag.params.collisionQueryRange);
-        if (!finite(ag.npos)) continue;
-        minX = std::min(minX, ag.npos[0]);
-        maxX = std::max(maxX, ag.npos[0]);
-        minZ = std::min(minZ, ag.npos[2]);
-        maxZ = std::max(maxZ, ag.npos[2]);
+    jobs.forEach(n, kLightGrain, [&](size_t begin, size_t end) {
+        Bounds& b = bounds[begin / kLightGrain];
+        for (size_t i = begin; i < end; ++i) {
+            const int slot = active_[i];
+            const dtCrowdAgent& ag = agents_[slot];
+            radius_[i] = ag.params.radius;
+            b.range = std::max(b.range, ag.params.collisionQueryRange);
+            gathered_[i] = {ag.npos[0], ag.npos[1], ag.npos[2], ag.params.height, finite(ag.npos) ? slot : -1};
+            if (!finite(ag.npos)) continue;
+            b.minX = std::min(b.minX, ag.npos[0]);
+            b.maxX = std::max(b.maxX, ag.npos[0]);
+            b.minZ = std::min(b.minZ, ag.npos[2]);
+            b.maxZ = std::max(b.maxZ, ag.npos[2]);
+        }
+    });
+    float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY, range = maxRadius_;
+    for (const Bounds& b : bounds) {
+        minX = std::min(minX, b.minX);
+        maxX = std::max(maxX, b.maxX);
+        minZ = std::min(minZ, b.minZ);
+        maxZ = std::max(maxZ, b.maxZ);
+        range = std::max(range, b.range);
     }
     gridW_ = gridH_ = 0;
     cellItems_.clear();
@@ -522,27 +541,27 @@ void NavCrowd::buildGrid() {
     gridW_ = static_cast<int>(cells(maxX - minX));
     gridH_ = static_cast<int>(cells(maxZ - minZ));
     cellStart_.assign(static_cast<size_t>(gridW_) * static_cast<size_t>(gridH_) + 1, 0);
-    std::vector<int> cellOf(static_cast<size_t>(n), -1);
+    cellOf_.resize(n);
     int placed = 0;
-    for (int i = 0; i < n; ++i) {
-        const float* p = agents_[active_[static_cast<size_t>(i)]].npos;
-        if (!finite(p)) continue;
-        int cx = std::clamp(static_cast<int>((p[0] - gridMinX_) / cellSize_), 0, gridW_ - 1);
-        int cz = std::clamp(static_cast<int>((p[2] - gridMinZ_) / cellSize_), 0, gridH_ - 1);
-        cellOf[static_cast<size_t>(i)] = cz * gridW_ + cx;
+    for (size_t i = 0; i < n; ++i) {
+        const GridItem& g = gathered_[i];
+        if (g.slot < 0) {
+            cellOf_[i] = -1;
+            continue;
+        }
+        int cx = std::clamp(static_cast<int>((g.x - gridMinX_) / cellSize_), 0, gridW_ - 1);
+        int cz = std::clamp(static_cast<int>((g.z - gridMinZ_) / cellSize_), 0, gridH_ - 1);
+        cellOf_[i] = cz * gridW_ + cx;
         ++cellStart_[static_cast<size_t>(cz * gridW_ + cx) + 1];
         ++placed;
     }
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     cellItems_.resize(static_cast<size_t>(placed));
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (int i = 0; i < n; ++i) {
-        const int cell = cellOf[static_cast<size_t>(i)];
+    for (size_t i = 0; i < n; ++i) {
+        const int cell = cellOf_[i];
         if (cell < 0) continue;
-        const int slot = active_[static_cast<size_t>(i)];
-        const dtCrowdAgent& ag = agents_[slot];
-        cellItems_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = {ag.npos[0], ag.npos[1], ag.npos[2],
-                                                                                ag.params.height, slot};
+        cellItems_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = gathered_[i];
     }
 }
 
@@ -733,7 +752,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
     });
     updatePathQueue();
     optimizeTopology();
-    buildGrid();
+    buildGrid(jobs);
     neighbourAt_.resize(n * DT_CROWDAGENT_MAX_NEIGHBOURS);
     pass(jobs, kGrain, [&](int i, Scratch& s) { steer(i, s); });
     posA_.resize(3 * n);

@@ -61,7 +61,7 @@ private:
     void notePaths(int i, float dt);
     void updatePathQueue();
     void optimizeTopology();
-    void buildGrid();
+    void buildGrid(JobPool& jobs);
     void steer(int i, Scratch& s);
     void avoid(int i, Scratch& s);
     void collide(int i, const float* from, float* to) const;
@@ -97,6 +97,8 @@ private:
     };
     std::vector<int> cellStart_;
     std::vector<GridItem> cellItems_;
+    std::vector<GridItem> gathered_;  // by place in active_ (slot -1: not a finite position)
+    std::vector<int> cellOf_;
     // Per place in active_: radius, and the places of the neighbours found.
     std::vector<float> radius_;
     std::vector<int> neighbourAt_;
