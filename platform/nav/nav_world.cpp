@@ -597,10 +597,10 @@ struct NavWorld::Impl {
         }
         later.assign(n, Later::Nothing);
         parentedIn.assign((n + kAgentGrain - 1) / kAgentGrain, 0);
-        jobs.forEach(n, kAgentGrain, [&](size_t begin, size_t end) {
+        jobs.forEach(n, n < spreadFrom ? n : kAgentGrain, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 NavAgent& a = *agents[i];
-                if (a.gameObject().parent()) parentedIn[begin / kAgentGrain] = 1;
+                if (a.gameObject().parent()) parentedIn[begin / kAgentGrain] = 1;  // one piece when small
                 if (!prepareHere(a)) later[i] = Later::Prepare;
             }
         });
@@ -621,7 +621,7 @@ struct NavWorld::Impl {
         }
         later.assign(n, Later::Nothing);
         standingBefore.resize(n);
-        jobs.forEach(n, kAgentGrain, [&](size_t begin, size_t end) {
+        jobs.forEach(n, n < spreadFrom ? n : kAgentGrain, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
                 if (agents[i]->crowdIndex >= 0) later[i] = finishHere(*agents[i], dt);
         });
@@ -649,6 +649,7 @@ struct NavWorld::Impl {
 };
 
 bool NavWorld::literalAgentPasses = false;
+size_t NavWorld::spreadFrom = 2048;
 
 NavWorld::NavWorld() : impl_(std::make_unique<Impl>()) {}
 

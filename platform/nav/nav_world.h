@@ -2,6 +2,7 @@
 // The navigation mesh of a scene and the crowd of agents walking on it
 // (Recast, Detour, DetourCrowd). Baked from the walkable ground colliders,
 // with the obstacles (castle walls) cut out.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     // after another on the calling thread, instead of spread over the job
     // pool: the reference the spread passes must match, bit for bit.
     static bool literalAgentPasses;
+    // Below this many agents those passes cost less than waking the job
+    // pool's workers, and the calling thread does them (tests lower it).
+    static size_t spreadFrom;
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -35,9 +35,17 @@ void mix(uint64_t& h, const void* p, size_t n) {
 }
 
 CrowdRun crowdRun(bool literal, int threads) {
+    // A few hundred agents: spread them over the threads all the same.
     struct Switch {
-        explicit Switch(bool on) { bf::NavWorld::literalAgentPasses = on; }
-        ~Switch() { bf::NavWorld::literalAgentPasses = false; }
+        size_t spreadFrom = bf::NavWorld::spreadFrom;
+        explicit Switch(bool on) {
+            bf::NavWorld::literalAgentPasses = on;
+            bf::NavWorld::spreadFrom = 0;
+        }
+        ~Switch() {
+            bf::NavWorld::literalAgentPasses = false;
+            bf::NavWorld::spreadFrom = spreadFrom;
+        }
     } passes(literal);
     bf::EngineConfig config;
     config.threads = threads;
