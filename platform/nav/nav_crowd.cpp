@@ -175,6 +175,7 @@ bool NavCrowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* mesh) {
     firstFree_ = 0;
     inUse_.assign(static_cast<size_t>(maxAgents), 0);
     boundaryChecked_.assign(static_cast<size_t>(maxAgents), 0);
+    moved_.assign(static_cast<size_t>(maxAgents), Moved{});
     scratch_.clear();
     auto s = makeScratch(mesh);
     if (!s) return false;
@@ -716,6 +717,40 @@ void NavCrowd::collide(int i, const float* from, float* to) const {
     dtVadd(to + 3 * i, p, disp);
 }
 
+// The corridor's move to `to`. An agent that neither walked nor was pushed
+// since the last move, standing inside the first polygon of its corridor,
+// is left as it is: the move would find the point in that polygon at once,
+// keep the corridor (unless the polygon comes again further on, which the
+// merge would cut out) and set the height the last move set on the same
+// polygon at the same spot.
+void NavCrowd::moveAlongMesh(int slot, dtCrowdAgent& ag, const float* to, Scratch& s) {
+    Moved& last = moved_[static_cast<size_t>(slot)];
+    const dtPolyRef first = ag.corridor.getFirstPoly();
+    const float* pos = ag.corridor.getPos();
+    if (last.ref && last.ref == first && std::memcmp(to, pos, sizeof(float) * 3) == 0 &&
+        std::memcmp(pos, last.pos, sizeof(float) * 3) == 0 && std::isfinite(to[0]) && std::isfinite(to[1]) &&
+        std::isfinite(to[2])) {
+        const dtPolyRef* path = ag.corridor.getPath();
+        const int npath = ag.corridor.getPathCount();
+        bool again = false;
+        for (int k = 1; k < npath && !again; ++k) again = path[k] == first;
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        if (!again && dtStatusSucceed(mesh_->getTileAndPolyByRef(first, &tile, &poly))) {
+            float verts[DT_VERTS_PER_POLYGON * 3];
+            const int nverts = poly->vertCount;
+            for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly->verts[k] * 3]);
+            if (dtPointInPolygon(to, verts, nverts)) return;
+        }
+    }
+    if (ag.corridor.movePosition(to, s.query, &filter_)) {
+        dtVcopy(last.pos, ag.corridor.getPos());
+        last.ref = ag.corridor.getFirstPoly();
+    } else {
+        last.ref = 0;
+    }
+}
+
 void NavCrowd::update(float dt, JobPool& jobs) {
     active_.clear();
     activeOf_.assign(static_cast<size_t>(maxAgents_), -1);
@@ -777,7 +812,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
         if (ag.state == DT_CROWDAGENT_STATE_INVALID) ++invalidIn_[static_cast<size_t>(i) / kGrain];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
         dtVcopy(ag.vel, &vel_[3 * static_cast<size_t>(i)]);
-        ag.corridor.movePosition(&b[3 * static_cast<size_t>(i)], s.query, &filter_);
+        moveAlongMesh(active_[static_cast<size_t>(i)], ag, &b[3 * static_cast<size_t>(i)], s);
         dtVcopy(ag.npos, ag.corridor.getPos());
         // Without a path the corridor is just the polygon underfoot.
         if (!movingToTarget(ag)) {

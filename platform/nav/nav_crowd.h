@@ -45,7 +45,10 @@ public:
 
     void update(float dt, JobPool& jobs);
     // Tiles of the mesh were built again: every agent's walls are checked anew.
-    void meshChanged() { std::fill(boundaryChecked_.begin(), boundaryChecked_.end(), 0); }
+    void meshChanged() {
+        std::fill(boundaryChecked_.begin(), boundaryChecked_.end(), 0);
+        std::fill(moved_.begin(), moved_.end(), Moved{});
+    }
     // Agents off the mesh after the last step (the mesh went from under them).
     int invalidAgents() const { return invalid_; }
 
@@ -65,6 +68,7 @@ private:
     void steer(int i, Scratch& s);
     void avoid(int i, Scratch& s);
     void collide(int i, const float* from, float* to) const;
+    void moveAlongMesh(int slot, dtCrowdAgent& ag, const float* to, Scratch& s);
     // Runs fn(place in active_, scratch of its piece) over the active agents.
     template <class Fn>
     void pass(JobPool& jobs, size_t grain, Fn&& fn);
@@ -84,6 +88,13 @@ private:
     // Per slot: the walls around the agent passed their check, and neither
     // they nor the mesh changed since.
     std::vector<unsigned char> boundaryChecked_;
+    // Per slot: where the last move along the mesh left the agent and the
+    // polygon it then stood on (0: none since the mesh changed).
+    struct Moved {
+        float pos[3] = {};
+        dtPolyRef ref = 0;
+    };
+    std::vector<Moved> moved_;
     std::vector<int> active_;    // slots of the active agents, in slot order
     std::vector<int> activeOf_;  // and each slot's place in active_ (-1: none)
     // Neighbour grid: agents (positions in active_) sorted by cell.
