@@ -722,7 +722,8 @@ void NavCrowd::collide(int i, const float* from, float* to) const {
 // is left as it is: the move would find the point in that polygon at once,
 // keep the corridor (unless the polygon comes again further on, which the
 // merge would cut out) and set the height the last move set on the same
-// polygon at the same spot.
+// polygon at the same spot. Whether the spot is inside is looked up once
+// while the agent stands there.
 void NavCrowd::moveAlongMesh(int slot, dtCrowdAgent& ag, const float* to, Scratch& s) {
     Moved& last = moved_[static_cast<size_t>(slot)];
     const dtPolyRef first = ag.corridor.getFirstPoly();
@@ -734,14 +735,17 @@ void NavCrowd::moveAlongMesh(int slot, dtCrowdAgent& ag, const float* to, Scratc
         const int npath = ag.corridor.getPathCount();
         bool again = false;
         for (int k = 1; k < npath && !again; ++k) again = path[k] == first;
-        const dtMeshTile* tile = nullptr;
-        const dtPoly* poly = nullptr;
-        if (!again && dtStatusSucceed(mesh_->getTileAndPolyByRef(first, &tile, &poly))) {
-            float verts[DT_VERTS_PER_POLYGON * 3];
-            const int nverts = poly->vertCount;
-            for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly->verts[k] * 3]);
-            if (dtPointInPolygon(to, verts, nverts)) return;
+        if (!again && !last.inside) {
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            if (dtStatusSucceed(mesh_->getTileAndPolyByRef(first, &tile, &poly))) {
+                float verts[DT_VERTS_PER_POLYGON * 3];
+                const int nverts = poly->vertCount;
+                for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly->verts[k] * 3]);
+                last.inside = dtPointInPolygon(to, verts, nverts);
+            }
         }
+        if (!again && last.inside) return;
     }
     if (ag.corridor.movePosition(to, s.query, &filter_)) {
         dtVcopy(last.pos, ag.corridor.getPos());
@@ -749,6 +753,7 @@ void NavCrowd::moveAlongMesh(int slot, dtCrowdAgent& ag, const float* to, Scratc
     } else {
         last.ref = 0;
     }
+    last.inside = false;
 }
 
 void NavCrowd::update(float dt, JobPool& jobs) {

@@ -89,10 +89,12 @@ private:
     // they nor the mesh changed since.
     std::vector<unsigned char> boundaryChecked_;
     // Per slot: where the last move along the mesh left the agent and the
-    // polygon it then stood on (0: none since the mesh changed).
+    // polygon it then stood on (0: none since the mesh changed), and whether
+    // that spot was found inside that polygon.
     struct Moved {
         float pos[3] = {};
         dtPolyRef ref = 0;
+        bool inside = false;
     };
     std::vector<Moved> moved_;
     std::vector<int> active_;    // slots of the active agents, in slot order
