@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/engine/job_pool.h"
+#include "platform/nav/nav_world.h"
 
 namespace bf {
 
@@ -728,9 +729,9 @@ void NavCrowd::moveAlongMesh(int slot, dtCrowdAgent& ag, const float* to, Scratc
     Moved& last = moved_[static_cast<size_t>(slot)];
     const dtPolyRef first = ag.corridor.getFirstPoly();
     const float* pos = ag.corridor.getPos();
-    if (last.ref && last.ref == first && std::memcmp(to, pos, sizeof(float) * 3) == 0 &&
-        std::memcmp(pos, last.pos, sizeof(float) * 3) == 0 && std::isfinite(to[0]) && std::isfinite(to[1]) &&
-        std::isfinite(to[2])) {
+    if (!NavWorld::literalCrowdMoves && last.ref && last.ref == first &&
+        std::memcmp(to, pos, sizeof(float) * 3) == 0 && std::memcmp(pos, last.pos, sizeof(float) * 3) == 0 &&
+        std::isfinite(to[0]) && std::isfinite(to[1]) && std::isfinite(to[2])) {
         const dtPolyRef* path = ag.corridor.getPath();
         const int npath = ag.corridor.getPathCount();
         bool again = false;

@@ -649,6 +649,7 @@ struct NavWorld::Impl {
 };
 
 bool NavWorld::literalAgentPasses = false;
+bool NavWorld::literalCrowdMoves = false;
 size_t NavWorld::spreadFrom = 2048;
 
 NavWorld::NavWorld() : impl_(std::make_unique<Impl>()) {}

@@ -66,6 +66,10 @@ public:
     // after another on the calling thread, instead of spread over the job
     // pool: the reference the spread passes must match, bit for bit.
     static bool literalAgentPasses;
+    // Every walking agent moves along the mesh each crowd step, also one
+    // that stands inside its polygon where the last move left it: the
+    // reference for the crowd's shortcut, which must match it bit for bit.
+    static bool literalCrowdMoves;
     // Below this many agents those passes cost less than waking the job
     // pool's workers, and the calling thread does them (tests lower it).
     static size_t spreadFrom;

@@ -1,8 +1,9 @@
-// The world's passes over its agents, spread over the job pool, leave every
-// agent exactly where the literal one-after-another passes leave it, on one
-// thread or four: a crowd that gathers at one point, chases targets that
-// drift, walks round walls, is stopped, sped up, moved by code, switched
-// off and on, and has an obstacle appear under it.
+// The world's passes over its agents, spread over the job pool, and the
+// crowd's step with its shortcuts leave every agent exactly where the
+// literal one-after-another passes and the crowd moving every agent along
+// the mesh leave it, on one thread or four: a crowd that gathers at one
+// point, chases targets that drift, walks round walls, is stopped, sped up,
+// moved by code, switched off and on, and has an obstacle appear under it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,10 +41,12 @@ CrowdRun crowdRun(bool literal, int threads) {
         size_t spreadFrom = bf::NavWorld::spreadFrom;
         explicit Switch(bool on) {
             bf::NavWorld::literalAgentPasses = on;
+            bf::NavWorld::literalCrowdMoves = on;
             bf::NavWorld::spreadFrom = 0;
         }
         ~Switch() {
             bf::NavWorld::literalAgentPasses = false;
+            bf::NavWorld::literalCrowdMoves = false;
             bf::NavWorld::spreadFrom = spreadFrom;
         }
     } passes(literal);
