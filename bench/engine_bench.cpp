@@ -166,7 +166,7 @@ void BM_Battle(benchmark::State& state) {
     // Start-up and, for the fights, the first steps toward the foe.
     const int warmUp = phase == Phase::March ? 10 : 40;
     for (int i = 0; i < warmUp; ++i) engine->frame(1.0 / 60);
-    std::vector<double> ms, cpu, beyondNav, crowd;
+    std::vector<double> ms, cpu, beyondNav, crowd, navBeyondCrowd;
     FrameTimings sum;
     // BF_BENCH_FRAMES=FILE: every measured frame's passes, one line each
     // (appended, one block per run), to see which frames spike and where.
@@ -195,11 +195,13 @@ void BM_Battle(benchmark::State& state) {
             frameLog << ms.size() - 1 << ' ' << ms.back() << ' ' << t.starts << ' ' << t.prepasses << ' '
                      << t.updates << ' ' << t.sequences << ' ' << t.navigation << ' ' << t.physics << ' ' << t.late
                      << ' ' << t.gui << ' ' << t.removals << '\n';
+        navBeyondCrowd.push_back(t.navigation - crowd.back());
     }
     std::sort(ms.begin(), ms.end());
     std::sort(crowd.begin(), crowd.end());
     std::sort(cpu.begin(), cpu.end());
     std::sort(beyondNav.begin(), beyondNav.end());
+    std::sort(navBeyondCrowd.begin(), navBeyondCrowd.end());
     // Where the time goes: each pass's mean (physics steps at 50 Hz, so
     // not in every frame), and the median frame without the crowd's pass.
     const double frames = static_cast<double>(ms.size());
@@ -228,6 +230,8 @@ void BM_Battle(benchmark::State& state) {
     // less of the time the thread waited for a core (not worker threads).
     state.counters["main_cpu_median_ms"] = cpu[cpu.size() / 2];
     state.counters["crowd_median_ms"] = crowd[crowd.size() / 2];
+    // The navigation pass without the crowd's step: the agents' bookkeeping.
+    state.counters["nav_beyond_crowd_median_ms"] = navBeyondCrowd[navBeyondCrowd.size() / 2];
     state.counters["us_per_unit"] = median * 1000.0 / units;
     state.counters["knights_in_reach_pct"] = 100.0 * inReach / std::max(1.0, static_cast<double>(s.countWithTag("Knight")));
     state.counters["knights_striking_pct"] = 100.0 * striking / std::max(1.0, static_cast<double>(s.countWithTag("Knight")));

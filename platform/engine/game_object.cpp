@@ -134,12 +134,20 @@ void GameObject::markDirty(bool moves) {
     if (moves) {
         if (positionUnread_) return;
         positionUnread_ = true;
-        if (tagged_ && tagIndex_) ++tagIndex_->moveEpoch;
+        if (tagged_ && tagIndex_) {
+            // Once past the grid's epoch is enough: a thousand movers on
+            // several threads then do not fight over the counter's line.
+            uint64_t seen = tagIndex_->moveEpoch.load(std::memory_order_relaxed);
+            if (seen == tagIndex_->gridMoveEpoch)
+                tagIndex_->moveEpoch.compare_exchange_strong(seen, seen + 1, std::memory_order_relaxed);
+        }
     } else if (worldDirty_) {
         return;
     }
     worldDirty_ = true;
+    if (childrenUnread_) return;
     for (GameObject* c : children_) c->markDirty(true);
+    childrenUnread_ = true;
 }
 
 void GameObject::updateWorld() const {
@@ -156,6 +164,7 @@ void GameObject::updateWorld() const {
     }
     worldDirty_ = false;
     positionUnread_ = false;
+    for (const GameObject* p = parent_; p; p = p->parent_) p->childrenUnread_ = false;
 }
 
 void GameObject::removeForNonFinite(const char* what) {

@@ -153,6 +153,9 @@ private:
     Vec3 localScale_ = Vec3::one();
     mutable bool worldDirty_ = true;
     mutable bool positionUnread_ = false;
+    // Every descendant's position is unread since it last moved: moving this
+    // object again has nothing to tell them.
+    mutable bool childrenUnread_ = false;
     mutable Vec3 worldPos_;
     mutable Quat worldRot_;
     mutable Vec3 worldScale_ = Vec3::one();

@@ -15,7 +15,15 @@ namespace bf {
 
 TagIndex::TagIndex() = default;
 TagIndex::~TagIndex() = default;
-TagIndex::TagIndex(TagIndex&&) noexcept = default;
+TagIndex::TagIndex(TagIndex&& o) noexcept
+    : members(std::move(o.members)),
+      epoch(o.epoch),
+      moveEpoch(o.moveEpoch.load(std::memory_order_relaxed)),
+      activeEpoch(o.activeEpoch),
+      active(std::move(o.active)),
+      gridEpoch(o.gridEpoch),
+      gridMoveEpoch(o.gridMoveEpoch),
+      grid(std::move(o.grid)) {}
 
 Scene::Scene(Engine& engine)
     : engine_(&engine), physics_(std::make_unique<PhysicsWorld>()), nav_(std::make_unique<NavWorld>()) {
@@ -99,11 +107,11 @@ const std::vector<GameObject*>& Scene::activeWithTag(std::string_view tag) const
 const TagGrid& Scene::tagGrid(std::string_view tag) const {
     TagIndex& t = indexOf(tag);
     if (!t.grid) t.grid = std::make_unique<TagGrid>();
-    if (t.gridEpoch != t.epoch || t.gridMoveEpoch != t.moveEpoch) {
+    if (t.gridEpoch != t.epoch || t.gridMoveEpoch != t.moveEpoch.load(std::memory_order_relaxed)) {
         t.grid->build(activeWithTag(tag));
         // Building reads positions, which moves nothing: the epochs still hold.
         t.gridEpoch = t.epoch;
-        t.gridMoveEpoch = t.moveEpoch;
+        t.gridMoveEpoch = t.moveEpoch.load(std::memory_order_relaxed);
     }
     return *t.grid;
 }

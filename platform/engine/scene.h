@@ -1,6 +1,7 @@
 #pragma once
 // The scene: owns every scene object, finds them by name and by tag, makes
 // copies of templates and runs the steps of the frame (see behaviour.h).
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -26,7 +27,9 @@ class TagGrid;
 struct TagIndex {
     std::vector<GameObject*> members;
     uint64_t epoch = 1;      // membership or activity changed
-    uint64_t moveEpoch = 1;  // a member (or a child of one) moved
+    // A member (or a child of one) moved since the grid was built. Objects
+    // moved on worker threads (the navigation's agents) bump it, once.
+    std::atomic<uint64_t> moveEpoch = 1;
     uint64_t activeEpoch = 0;
     std::vector<GameObject*> active;
     uint64_t gridEpoch = 0, gridMoveEpoch = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/engine/job_pool.h"
+#include "platform/nav/nav_world.h"
 
 namespace bf {
 
@@ -173,6 +174,9 @@ bool NavCrowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* mesh) {
         if (!agents_[i].corridor.init(kMaxPathResult)) return false;
     }
     firstFree_ = 0;
+    inUse_.assign(static_cast<size_t>(maxAgents), 0);
+    boundaryChecked_.assign(static_cast<size_t>(maxAgents), 0);
+    moved_.assign(static_cast<size_t>(maxAgents), Moved{});
     scratch_.clear();
     auto s = makeScratch(mesh);
     if (!s) return false;
@@ -182,7 +186,7 @@ bool NavCrowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* mesh) {
 
 int NavCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     int idx = firstFree_;
-    while (idx < maxAgents_ && agents_[idx].active) ++idx;
+    while (idx < maxAgents_ && inUse_[static_cast<size_t>(idx)]) ++idx;
     if (idx >= maxAgents_) return -1;
     firstFree_ = idx + 1;
     dtCrowdAgent& ag = agents_[idx];
@@ -195,7 +199,7 @@ int NavCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
         ref = 0;
     }
     ag.corridor.reset(ref, nearest);
-    ag.boundary.reset();
+    resetBoundary(ag);
     ag.partial = false;
     ag.topologyOptTime = 0;
     ag.targetReplanTime = 0;
@@ -213,12 +217,14 @@ int NavCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     ag.targetPathqRef = DT_PATHQ_INVALID;
     ag.targetReplan = false;
     ag.active = true;
+    inUse_[static_cast<size_t>(idx)] = 1;
     return idx;
 }
 
 void NavCrowd::removeAgent(int idx) {
     if (idx < 0 || idx >= maxAgents_) return;
     agents_[idx].active = false;
+    inUse_[static_cast<size_t>(idx)] = 0;
     firstFree_ = std::min(firstFree_, idx);
 }
 
@@ -254,6 +260,21 @@ void NavCrowd::requestReplan(dtCrowdAgent& ag) {
     ag.targetState = ag.targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
 }
 
+void NavCrowd::resetBoundary(dtCrowdAgent& ag) {
+    ag.boundary.reset();
+    boundaryChecked_[static_cast<size_t>(&ag - agents_.get())] = 0;
+}
+
+// A boundary's polygons stay valid until it or the mesh changes: once it
+// passed the check it needs no other.
+bool NavCrowd::boundaryValid(dtCrowdAgent& ag, Scratch& s) {
+    unsigned char& checked = boundaryChecked_[static_cast<size_t>(&ag - agents_.get())];
+    if (checked) return true;
+    const bool valid = ag.boundary.isValid(s.query, &filter_);
+    checked = valid;
+    return valid;
+}
+
 template <class Fn>
 void NavCrowd::pass(JobPool& jobs, size_t grain, Fn&& fn) {
     const size_t n = active_.size();
@@ -281,12 +302,12 @@ void NavCrowd::checkPath(dtCrowdAgent& ag, float dt, Scratch& s) {
         if (!agentRef) {
             ag.corridor.reset(0, agentPos);
             ag.partial = false;
-            ag.boundary.reset();
+            resetBoundary(ag);
             ag.state = DT_CROWDAGENT_STATE_INVALID;
             return;
         }
         ag.corridor.fixPathStart(agentRef, agentPos);
-        ag.boundary.reset();
+        resetBoundary(ag);
         dtVcopy(ag.npos, agentPos);
         replan = true;
     }
@@ -345,7 +366,7 @@ void NavCrowd::quickSearch(dtCrowdAgent& ag, Scratch& s) {
         reqPathCount = 1;
     }
     ag.corridor.setCorridor(reqPos, reqPath, reqPathCount);
-    ag.boundary.reset();
+    resetBoundary(ag);
     ag.partial = false;
     if (reqPath[reqPathCount - 1] == ag.targetRef) {
         ag.targetState = DT_CROWDAGENT_TARGET_VALID;
@@ -355,29 +376,56 @@ void NavCrowd::quickSearch(dtCrowdAgent& ag, Scratch& s) {
     }
 }
 
+// After an agent's path check, on its piece's thread: what the path queue
+// and the corridor shortening will want of it this step.
+void NavCrowd::notePaths(int i, float dt) {
+    dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
+    PathNotes& n = notes_[static_cast<size_t>(i) / kGrain];
+    if (ag.state != DT_CROWDAGENT_STATE_INVALID && ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
+        n.nqueue = addToQueue(&ag, ag.targetReplanTime, n.queue, n.keys, n.nqueue, kPathQueueAgents);
+    if (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) n.waiting.push_back(i);
+    // The path queue changes a target's state only between states that
+    // move to it, so the choice made here is the one made after it.
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING || !movingToTarget(ag) ||
+        !(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO))
+        return;
+    ag.topologyOptTime += dt;
+    if (ag.topologyOptTime >= kTopologyOptTime && (!n.topology || ag.topologyOptTime > n.topologyKey)) {
+        n.topology = &ag;
+        n.topologyKey = ag.topologyOptTime;
+    }
+}
+
 // Feeds the longest-waiting agents to the path queue, runs it for its budget
 // and hands finished paths back, merged behind the corridor walked meanwhile.
 void NavCrowd::updatePathQueue() {
+    // The longest waits of each piece, joined in piece order: the same as
+    // one look over all agents in order (first of equals).
     dtCrowdAgent* queue[kPathQueueAgents];
     float keys[kPathQueueAgents];
     int nqueue = 0;
-    for (int slot : active_) {
-        dtCrowdAgent& ag = agents_[slot];
-        if (ag.state != DT_CROWDAGENT_STATE_INVALID && ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
-            nqueue = addToQueue(&ag, ag.targetReplanTime, queue, keys, nqueue, kPathQueueAgents);
-    }
+    for (const PathNotes& n : notes_)
+        for (int k = 0; k < n.nqueue; ++k)
+            nqueue = addToQueue(n.queue[k], n.keys[k], queue, keys, nqueue, kPathQueueAgents);
+    waiting_.clear();
+    for (const PathNotes& n : notes_) waiting_.insert(waiting_.end(), n.waiting.begin(), n.waiting.end());
+    const size_t before = waiting_.size();
     for (int i = 0; i < nqueue; ++i) {
         dtCrowdAgent& ag = *queue[i];
         ag.targetPathqRef = pathQueue_.request(ag.corridor.getLastPoly(), ag.targetRef, ag.corridor.getTarget(),
                                                ag.targetPos, &filter_);
-        if (ag.targetPathqRef != DT_PATHQ_INVALID) ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+        if (ag.targetPathqRef != DT_PATHQ_INVALID) {
+            ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+            waiting_.push_back(activeOf_[static_cast<size_t>(&ag - agents_.get())]);
+        }
     }
+    if (waiting_.size() != before) std::sort(waiting_.begin(), waiting_.end());
     pathQueue_.update(kPathQueueIters);
 
     dtPolyRef* res = scratch_[0]->path;
     dtNavMeshQuery* query = scratch_[0]->query;
-    for (int slot : active_) {
-        dtCrowdAgent& ag = agents_[slot];
+    for (int place : waiting_) {
+        dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(place)]];
         if (ag.targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) continue;
         dtStatus status = pathQueue_.getRequestStatus(ag.targetPathqRef);
         if (dtStatusFailed(status)) {
@@ -421,7 +469,7 @@ void NavCrowd::updatePathQueue() {
         }
         if (valid) {
             ag.corridor.setCorridor(targetPos, res, nres);
-            ag.boundary.reset();
+            resetBoundary(ag);
             ag.targetState = DT_CROWDAGENT_TARGET_VALID;
         } else {
             ag.targetState = DT_CROWDAGENT_TARGET_FAILED;
@@ -431,41 +479,56 @@ void NavCrowd::updatePathQueue() {
 }
 
 // One agent a step (the one that waited longest) shortens its corridor.
-void NavCrowd::optimizeTopology(float dt) {
-    dtCrowdAgent* queue[1];
-    float keys[1];
-    int n = 0;
-    for (int slot : active_) {
-        dtCrowdAgent& ag = agents_[slot];
-        if (ag.state != DT_CROWDAGENT_STATE_WALKING || !movingToTarget(ag) ||
-            !(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO))
-            continue;
-        ag.topologyOptTime += dt;
-        if (ag.topologyOptTime >= kTopologyOptTime) n = addToQueue(&ag, ag.topologyOptTime, queue, keys, n, 1);
-    }
-    if (n) {
-        queue[0]->corridor.optimizePathTopology(scratch_[0]->query, &filter_);
-        queue[0]->topologyOptTime = 0;
+void NavCrowd::optimizeTopology() {
+    dtCrowdAgent* best = nullptr;
+    float key = 0;
+    for (const PathNotes& n : notes_)
+        if (n.topology && (!best || n.topologyKey > key)) {
+            best = n.topology;
+            key = n.topologyKey;
+        }
+    if (best) {
+        best->corridor.optimizePathTopology(scratch_[0]->query, &filter_);
+        best->topologyOptTime = 0;
     }
 }
 
 // Sorts the agents into square cells, half as wide as the widest neighbour
-// search, each row of cells one run of items.
-void NavCrowd::buildGrid() {
-    const int n = static_cast<int>(active_.size());
-    radius_.resize(static_cast<size_t>(n));
-    float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY, range = maxRadius_;
+// search, each row of cells one run of items. What it reads of each agent is
+// gathered first, side by side, on the job pool.
+void NavCrowd::buildGrid(JobPool& jobs) {
+    const size_t n = active_.size();
+    radius_.resize(n);
+    gathered_.resize(n);
+    const size_t pieces = (n + kLightGrain - 1) / kLightGrain;
+    struct Bounds {
+        float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY, range = 0;
+    };
+    std::vector<Bounds> bounds(pieces);
     // A position that is not a number (bad data) finds no neighbours and is nobody's.
     auto finite = [](const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
-    for (int i = 0; i < n; ++i) {
-        const dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
-        radius_[static_cast<size_t>(i)] = ag.params.radius;
-        range = std::max(range, ag.params.collisionQueryRange);
-        if (!finite(ag.npos)) continue;
-        minX = std::min(minX, ag.npos[0]);
-        maxX = std::max(maxX, ag.npos[0]);
-        minZ = std::min(minZ, ag.npos[2]);
-        maxZ = std::max(maxZ, ag.npos[2]);
+    jobs.forEach(n, kLightGrain, [&](size_t begin, size_t end) {
+        Bounds& b = bounds[begin / kLightGrain];
+        for (size_t i = begin; i < end; ++i) {
+            const int slot = active_[i];
+            const dtCrowdAgent& ag = agents_[slot];
+            radius_[i] = ag.params.radius;
+            b.range = std::max(b.range, ag.params.collisionQueryRange);
+            gathered_[i] = {ag.npos[0], ag.npos[1], ag.npos[2], ag.params.height, finite(ag.npos) ? slot : -1};
+            if (!finite(ag.npos)) continue;
+            b.minX = std::min(b.minX, ag.npos[0]);
+            b.maxX = std::max(b.maxX, ag.npos[0]);
+            b.minZ = std::min(b.minZ, ag.npos[2]);
+            b.maxZ = std::max(b.maxZ, ag.npos[2]);
+        }
+    });
+    float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY, range = maxRadius_;
+    for (const Bounds& b : bounds) {
+        minX = std::min(minX, b.minX);
+        maxX = std::max(maxX, b.maxX);
+        minZ = std::min(minZ, b.minZ);
+        maxZ = std::max(maxZ, b.maxZ);
+        range = std::max(range, b.range);
     }
     gridW_ = gridH_ = 0;
     cellItems_.clear();
@@ -480,27 +543,27 @@ void NavCrowd::buildGrid() {
     gridW_ = static_cast<int>(cells(maxX - minX));
     gridH_ = static_cast<int>(cells(maxZ - minZ));
     cellStart_.assign(static_cast<size_t>(gridW_) * static_cast<size_t>(gridH_) + 1, 0);
-    std::vector<int> cellOf(static_cast<size_t>(n), -1);
+    cellOf_.resize(n);
     int placed = 0;
-    for (int i = 0; i < n; ++i) {
-        const float* p = agents_[active_[static_cast<size_t>(i)]].npos;
-        if (!finite(p)) continue;
-        int cx = std::clamp(static_cast<int>((p[0] - gridMinX_) / cellSize_), 0, gridW_ - 1);
-        int cz = std::clamp(static_cast<int>((p[2] - gridMinZ_) / cellSize_), 0, gridH_ - 1);
-        cellOf[static_cast<size_t>(i)] = cz * gridW_ + cx;
+    for (size_t i = 0; i < n; ++i) {
+        const GridItem& g = gathered_[i];
+        if (g.slot < 0) {
+            cellOf_[i] = -1;
+            continue;
+        }
+        int cx = std::clamp(static_cast<int>((g.x - gridMinX_) / cellSize_), 0, gridW_ - 1);
+        int cz = std::clamp(static_cast<int>((g.z - gridMinZ_) / cellSize_), 0, gridH_ - 1);
+        cellOf_[i] = cz * gridW_ + cx;
         ++cellStart_[static_cast<size_t>(cz * gridW_ + cx) + 1];
         ++placed;
     }
     for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     cellItems_.resize(static_cast<size_t>(placed));
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (int i = 0; i < n; ++i) {
-        const int cell = cellOf[static_cast<size_t>(i)];
+    for (size_t i = 0; i < n; ++i) {
+        const int cell = cellOf_[i];
         if (cell < 0) continue;
-        const int slot = active_[static_cast<size_t>(i)];
-        const dtCrowdAgent& ag = agents_[slot];
-        cellItems_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = {ag.npos[0], ag.npos[1], ag.npos[2],
-                                                                                ag.params.height, slot};
+        cellItems_[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = gathered_[i];
     }
 }
 
@@ -512,8 +575,10 @@ void NavCrowd::steer(int i, Scratch& s) {
     dtCrowdAgent& ag = agents_[slot];
     if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
     const float range = ag.params.collisionQueryRange;
-    if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(range * 0.25f) || !ag.boundary.isValid(s.query, &filter_))
+    if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(range * 0.25f) || !boundaryValid(ag, s)) {
         ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, range, s.query, &filter_);
+        boundaryChecked_[static_cast<size_t>(slot)] = 0;
+    }
 
     // Locals, so the scan keeps them in registers while it writes the list.
     dtCrowdNeighbour neis[DT_CROWDAGENT_MAX_NEIGHBOURS];
@@ -653,32 +718,82 @@ void NavCrowd::collide(int i, const float* from, float* to) const {
     dtVadd(to + 3 * i, p, disp);
 }
 
+// The corridor's move to `to`. An agent that neither walked nor was pushed
+// since the last move, standing inside the first polygon of its corridor,
+// is left as it is: the move would find the point in that polygon at once,
+// keep the corridor (unless the polygon comes again further on, which the
+// merge would cut out) and set the height the last move set on the same
+// polygon at the same spot. Whether the spot is inside is looked up once
+// while the agent stands there.
+void NavCrowd::moveAlongMesh(int slot, dtCrowdAgent& ag, const float* to, Scratch& s) {
+    Moved& last = moved_[static_cast<size_t>(slot)];
+    const dtPolyRef first = ag.corridor.getFirstPoly();
+    const float* pos = ag.corridor.getPos();
+    if (!NavWorld::literalCrowdMoves && last.ref && last.ref == first &&
+        std::memcmp(to, pos, sizeof(float) * 3) == 0 && std::memcmp(pos, last.pos, sizeof(float) * 3) == 0 &&
+        std::isfinite(to[0]) && std::isfinite(to[1]) && std::isfinite(to[2])) {
+        const dtPolyRef* path = ag.corridor.getPath();
+        const int npath = ag.corridor.getPathCount();
+        bool again = false;
+        for (int k = 1; k < npath && !again; ++k) again = path[k] == first;
+        if (!again && !last.inside) {
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            if (dtStatusSucceed(mesh_->getTileAndPolyByRef(first, &tile, &poly))) {
+                float verts[DT_VERTS_PER_POLYGON * 3];
+                const int nverts = poly->vertCount;
+                for (int k = 0; k < nverts; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly->verts[k] * 3]);
+                last.inside = dtPointInPolygon(to, verts, nverts);
+            }
+        }
+        if (!again && last.inside) return;
+    }
+    if (ag.corridor.movePosition(to, s.query, &filter_)) {
+        dtVcopy(last.pos, ag.corridor.getPos());
+        last.ref = ag.corridor.getFirstPoly();
+    } else {
+        last.ref = 0;
+    }
+    last.inside = false;
+}
+
 void NavCrowd::update(float dt, JobPool& jobs) {
     active_.clear();
     activeOf_.assign(static_cast<size_t>(maxAgents_), -1);
     for (int i = 0; i < maxAgents_; ++i)
-        if (agents_[i].active) {
+        if (inUse_[static_cast<size_t>(i)]) {
             activeOf_[static_cast<size_t>(i)] = static_cast<int>(active_.size());
             active_.push_back(i);
         }
     const size_t n = active_.size();
+    invalid_ = 0;
     if (n == 0) return;
     // A query per piece, made here so no piece waits on another.
     const size_t pieces = (n + kGrain - 1) / kGrain;
     while (scratch_.size() < pieces) {
         auto s = makeScratch(mesh_);
-        if (!s) return;  // out of memory: the crowd stands this step
+        if (!s) {
+            invalid_ = 1;  // out of memory: the crowd stands this step; the world looks at each agent
+            return;
+        }
         scratch_.push_back(std::move(s));
     }
 
+    notes_.resize(pieces);
+    for (PathNotes& n : notes_) {
+        n.nqueue = 0;
+        n.waiting.clear();
+        n.topology = nullptr;
+    }
     pass(jobs, kGrain, [&](int i, Scratch& s) {
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
         checkPath(ag, dt, s);
         quickSearch(ag, s);
+        notePaths(i, dt);
     });
     updatePathQueue();
-    optimizeTopology(dt);
-    buildGrid();
+    optimizeTopology();
+    buildGrid(jobs);
     neighbourAt_.resize(n * DT_CROWDAGENT_MAX_NEIGHBOURS);
     pass(jobs, kGrain, [&](int i, Scratch& s) { steer(i, s); });
     posA_.resize(3 * n);
@@ -696,12 +811,14 @@ void NavCrowd::update(float dt, JobPool& jobs) {
         std::swap(a, b);
     }
     // The last round, then along the mesh to where the agent may stand.
+    invalidIn_.assign(pieces, 0);
     pass(jobs, kGrain, [&](int i, Scratch& s) {
         collide(i, a, b);
         dtCrowdAgent& ag = agents_[active_[static_cast<size_t>(i)]];
+        if (ag.state == DT_CROWDAGENT_STATE_INVALID) ++invalidIn_[static_cast<size_t>(i) / kGrain];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
         dtVcopy(ag.vel, &vel_[3 * static_cast<size_t>(i)]);
-        ag.corridor.movePosition(&b[3 * static_cast<size_t>(i)], s.query, &filter_);
+        moveAlongMesh(active_[static_cast<size_t>(i)], ag, &b[3 * static_cast<size_t>(i)], s);
         dtVcopy(ag.npos, ag.corridor.getPos());
         // Without a path the corridor is just the polygon underfoot.
         if (!movingToTarget(ag)) {
@@ -709,6 +826,7 @@ void NavCrowd::update(float dt, JobPool& jobs) {
             ag.partial = false;
         }
     });
+    for (int k : invalidIn_) invalid_ += k;
 }
 
 }  // namespace bf

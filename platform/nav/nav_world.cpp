@@ -37,6 +37,8 @@ constexpr float kArriveEpsilon = 0.05f;
 // A walking agent that gained less than this in kStallTime is jammed.
 constexpr float kProgress = 0.1f;
 constexpr float kStallTime = 0.75f;
+// Agents per piece of the world's own passes over them.
+constexpr size_t kAgentGrain = 128;
 constexpr unsigned char kWalkFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
                                      DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
 
@@ -89,6 +91,15 @@ struct NavWorld::Impl {
     };
     std::vector<ObstacleLook> looks;
     bool retryAll = false;  // the mesh changed: agents off it try again
+
+    // The agent passes spread over the job pool leave some agents, by slot,
+    // to the calling thread, which takes them in slot order afterwards.
+    enum class Later : unsigned char { Nothing, Prepare, Finish, WalkOn, JamCheck };
+    std::vector<Later> later;
+    // Each agent's standing before this frame's finish, for the agents
+    // earlier in the list that look at it before its turn would have come.
+    std::vector<NavAgent::Standing> standingBefore;
+    std::vector<unsigned char> parentedIn;  // per piece: an agent's object has a parent
 
     ~Impl() { freeMesh(); }
 
@@ -330,12 +341,7 @@ struct NavWorld::Impl {
             }
         }
         const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
-        const dtCrowdAgentParams& cur = ag->params;
-        if (cur.maxSpeed != std::max(a.speed, 0.0f) || cur.maxAcceleration != std::max(a.acceleration, 0.0f) ||
-            cur.radius != std::max(a.radius, 0.05f) || cur.height != std::max(a.height, 0.1f)) {
-            dtCrowdAgentParams p = params(a);
-            crowd->updateAgentParameters(a.crowdIndex, &p);
-        }
+        syncParams(a, *ag);
 
         if (!a.hasDestination_ || a.stopped_) {
             if (!a.holding_) hold(a);
@@ -365,6 +371,55 @@ struct NavWorld::Impl {
         }
     }
 
+    // Speed, acceleration or size changed by code since the crowd last had them.
+    void syncParams(NavAgent& a, const dtCrowdAgent& ag) {
+        const dtCrowdAgentParams& cur = ag.params;
+        if (cur.maxSpeed != std::max(a.speed, 0.0f) || cur.maxAcceleration != std::max(a.acceleration, 0.0f) ||
+            cur.radius != std::max(a.radius, 0.05f) || cur.height != std::max(a.height, 0.1f)) {
+            dtCrowdAgentParams p = params(a);
+            crowd->updateAgentParameters(a.crowdIndex, &p);
+        }
+    }
+
+    // prepare() on a worker: the same, as long as the agent needs nothing
+    // that only the calling thread may touch (crowd slots, the shared mesh
+    // query, the log, an object under a parent). False, with nothing
+    // changed, when it does.
+    bool prepareHere(NavAgent& a) {
+        GameObject& o = a.gameObject();
+        if (o.parent()) return false;
+        if (!a.activeAndEnabled()) return a.crowdIndex < 0;
+        if (a.crowdIndex < 0) return !retryAll && (o.position() - a.lastWritten_).sqrLength() <= 1e-6f;
+        if ((o.position() - a.lastWritten_).sqrLength() > 1e-6f) return false;
+        const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
+        bool holdIt = false, walkIt = false;
+        if (!a.hasDestination_ || a.stopped_) {
+            holdIt = !a.holding_;
+        } else if (a.destinationDirty) {
+            walkIt = true;
+        } else {
+            switch (a.standing_) {
+                case NavAgent::Standing::No: walkIt = a.holding_; break;
+                case NavAgent::Standing::Arrived:
+                case NavAgent::Standing::Gathered: {
+                    float slack = std::max(0.25f, a.radius * 0.5f);
+                    float limit = a.standing_ == NavAgent::Standing::Arrived
+                                      ? std::max(a.stoppingDistance, kArriveEpsilon)
+                                      : a.bestRemaining_;
+                    if (distance(toVec(ag->npos), currentTarget(a)) > limit + slack) return false;  // snaps again
+                    holdIt = !a.holding_;
+                    break;
+                }
+                case NavAgent::Standing::EndOfPath: holdIt = !a.holding_; break;
+            }
+        }
+        if (walkIt && !mesh->isValidPolyRef(a.targetRef_)) return false;  // snaps again
+        syncParams(a, *ag);
+        if (holdIt) hold(a);
+        if (walkIt) walk(a, false);
+        return true;
+    }
+
     // The distance left along the corners the crowd steers by; beyond the
     // last of them, straight on to the target.
     static float remainingAlong(const dtCrowdAgent& ag, Vec3 target) {
@@ -384,13 +439,18 @@ struct NavWorld::Impl {
 
     // The point is taken: a neighbour bound for (nearly) the same point
     // already stands nearer to it.
-    bool jammed(const NavAgent& a, const dtCrowdAgent& ag) const {
+    // `inTurn`: the neighbours' standing as one agent after another sees it,
+    // though the later ones already had their finish (spread over threads).
+    bool jammed(const NavAgent& a, const dtCrowdAgent& ag, bool inTurn = false) const {
         Vec3 target = currentTarget(a);
         float mine = flatDistance(toVec(ag.npos), target);
         for (int i = 0; i < ag.nneis; ++i) {
             const dtCrowdAgent* nb = crowd->getAgent(ag.neis[i].idx);
             const auto* b = static_cast<const NavAgent*>(nb->params.userData);
-            if (!b || b->standing_ == NavAgent::Standing::No || !b->hasDestination_) continue;
+            if (!b) continue;
+            const NavAgent::Standing standing =
+                inTurn && b->slot > a.slot ? standingBefore[static_cast<size_t>(b->slot)] : b->standing_;
+            if (standing == NavAgent::Standing::No || !b->hasDestination_) continue;
             Vec3 theirs = currentTarget(*b);
             if (flatDistance(theirs, target) > ag.params.radius + nb->params.radius) continue;
             if (flatDistance(toVec(nb->npos), theirs) < mine) return true;
@@ -457,12 +517,127 @@ struct NavWorld::Impl {
         turn(a, dt);
     }
 
+    // finish() on a worker, for an agent on the mesh whose object has no
+    // parent. What must wait for the agents before it (a new path's snap,
+    // the look at its neighbours) it leaves to the calling thread.
+    Later finishHere(NavAgent& a, float dt) {
+        standingBefore[static_cast<size_t>(a.slot)] = a.standing_;
+        const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
+        Vec3 pos = toVec(ag->npos);
+        if (!allFinite(pos)) return Later::Finish;  // the object is removed: the scene's business
+        a.gameObject().setPosition(pos);
+        a.lastWritten_ = pos;
+        if (a.holding_ || !a.hasDestination_) {
+            a.velocity_ = {};
+            a.remaining_ = a.hasDestination_ ? distance(pos, currentTarget(a)) : 0.0f;
+            return Later::Nothing;
+        }
+        Vec3 target = currentTarget(a);
+        a.velocity_ = toVec(ag->vel);
+        if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
+            a.targetRef_ = 0;
+            a.destinationDirty = true;
+        }
+        if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) {
+            a.remaining_ = distance(pos, target);
+            turn(a, dt);
+            return Later::Nothing;
+        }
+        a.remaining_ = remainingAlong(*ag, target);
+        const bool atEnd = ag->ncorners == 1 && (ag->cornerFlags[0] & DT_STRAIGHTPATH_END) &&
+                           flatDistance(pos, toVec(ag->cornerVerts)) <= std::max(kArriveEpsilon, a.radius * 0.1f);
+        if (a.remaining_ <= std::max(a.stoppingDistance, kArriveEpsilon)) {
+            a.standing_ = NavAgent::Standing::Arrived;
+            hold(a);
+            return Later::Nothing;
+        }
+        if (atEnd) {
+            if (!ag->partial) return Later::WalkOn;
+            a.standing_ = NavAgent::Standing::EndOfPath;
+            hold(a);
+            return Later::Nothing;
+        }
+        if (a.remaining_ < a.bestRemaining_ - kProgress) {
+            a.bestRemaining_ = a.remaining_;
+            a.stallTime_ = 0;
+        } else if ((a.stallTime_ += dt) > kStallTime) {
+            return Later::JamCheck;
+        }
+        turn(a, dt);
+        return Later::Nothing;
+    }
+
+    // What finishHere() left, on the calling thread, in slot order.
+    void finishLater(NavAgent& a, Later what, float dt) {
+        switch (what) {
+            case Later::Nothing:
+            case Later::Prepare: return;
+            case Later::Finish: finish(a, dt); return;
+            case Later::WalkOn: walk(a, true); return;
+            case Later::JamCheck:
+                if (jammed(a, *crowd->getAgent(a.crowdIndex), true)) {
+                    a.standing_ = NavAgent::Standing::Gathered;
+                    a.bestRemaining_ = a.remaining_;
+                    hold(a);
+                } else {
+                    turn(a, dt);
+                }
+                return;
+        }
+    }
+
+    void prepareAll(JobPool& jobs) {
+        const size_t n = agents.size();
+        // A new crowd slot could outgrow the crowd, which starts every agent
+        // afresh: then the agents go one after another, as that expects.
+        if (literalAgentPasses || n > static_cast<size_t>(crowdCapacity)) {
+            for (size_t i = 0; i < agents.size() && crowd; ++i) prepare(*agents[i]);
+            parentedIn.assign(1, 1);
+            return;
+        }
+        later.assign(n, Later::Nothing);
+        parentedIn.assign((n + kAgentGrain - 1) / kAgentGrain, 0);
+        jobs.forEach(n, n < spreadFrom ? n : kAgentGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                NavAgent& a = *agents[i];
+                if (a.gameObject().parent()) parentedIn[begin / kAgentGrain] = 1;  // one piece when small
+                if (!prepareHere(a)) later[i] = Later::Prepare;
+            }
+        });
+        // Only crowd slots and the log tie these to the others: slot order keeps those as they were.
+        for (size_t i = 0; i < n && crowd; ++i)
+            if (later[i] == Later::Prepare) prepare(*agents[i]);
+    }
+
+    void finishAll(JobPool& jobs, float dt) {
+        const size_t n = agents.size();
+        // An agent the mesh went from under takes a new crowd slot, and one
+        // under a parent moves with what moved before it: one after another.
+        const bool parented = std::find(parentedIn.begin(), parentedIn.end(), 1) != parentedIn.end();
+        if (literalAgentPasses || parented || crowd->invalidAgents() > 0) {
+            for (size_t i = 0; i < agents.size(); ++i)
+                if (agents[i]->crowdIndex >= 0) finish(*agents[i], dt);
+            return;
+        }
+        later.assign(n, Later::Nothing);
+        standingBefore.resize(n);
+        jobs.forEach(n, n < spreadFrom ? n : kAgentGrain, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                if (agents[i]->crowdIndex >= 0) later[i] = finishHere(*agents[i], dt);
+        });
+        for (size_t i = 0; i < n; ++i)
+            if (later[i] != Later::Nothing) finishLater(*agents[i], later[i], dt);
+    }
+
     // Yaw toward the heading, at the agent's turning rate.
     static void turn(NavAgent& a, float dt) {
         Vec3 v = a.velocity_;
         if (v.x * v.x + v.z * v.z < 1e-4f) return;
         GameObject& o = a.gameObject();
-        Quat r = o.rotation();
+        // A top-level object's own rotation is its world one, and reading it
+        // leaves the position just written unread, so turning it marks
+        // nothing below it again.
+        Quat r = o.parent() ? o.rotation() : o.localRotation();
         Vec3 f = r * Vec3::forward();
         float current = std::atan2(f.x, f.z) * kRad2Deg;
         float wanted = std::atan2(v.x, v.z) * kRad2Deg;
@@ -472,6 +647,10 @@ struct NavWorld::Impl {
         if (std::fabs(delta) > 1e-4f) o.setRotation(Quat::angleAxis(delta, Vec3::up()) * r);
     }
 };
+
+bool NavWorld::literalAgentPasses = false;
+bool NavWorld::literalCrowdMoves = false;
+size_t NavWorld::spreadFrom = 2048;
 
 NavWorld::NavWorld() : impl_(std::make_unique<Impl>()) {}
 
@@ -596,6 +775,7 @@ void NavWorld::update(Scene& scene, float dt) {
                 for (int tz = 0; tz < m.grid.tilesZ; ++tz)
                     for (int tx = 0; tx < m.grid.tilesX; ++tx)
                         if (dirtyTile[static_cast<size_t>(tz * m.grid.tilesX + tx)]) m.buildTileAt(settings, tx, tz);
+                if (m.crowd) m.crowd->meshChanged();
                 // Paths may have opened or closed: everyone plans again.
                 m.retryAll = true;
                 for (NavAgent* a : m.agents)
@@ -611,14 +791,14 @@ void NavWorld::update(Scene& scene, float dt) {
         return;
     }
     if (dt <= 0) return;
-    for (size_t i = 0; i < m.agents.size() && m.crowd; ++i) m.prepare(*m.agents[i]);
+    JobPool& jobs = scene.engine().jobs();
+    m.prepareAll(jobs);
     m.retryAll = false;
     if (!m.crowd) return;
     const auto started = std::chrono::steady_clock::now();
-    m.crowd->update(dt, scene.engine().jobs());
+    m.crowd->update(dt, jobs);
     lastCrowdStepMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    for (size_t i = 0; i < m.agents.size(); ++i)
-        if (m.agents[i]->crowdIndex >= 0) m.finish(*m.agents[i], dt);
+    m.finishAll(jobs, dt);
 }
 
 bool NavWorld::nearestPoint(Vec3 p, Vec3& out, float searchRadius) const {

@@ -2,6 +2,7 @@
 // The navigation mesh of a scene and the crowd of agents walking on it
 // (Recast, Detour, DetourCrowd). Baked from the walkable ground colliders,
 // with the obstacles (castle walls) cut out.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,17 @@ public:
     int tileCount() const;
     // Wall time of the last crowd step alone (benchmarks).
     double lastCrowdStepMs() const { return lastCrowdStepMs_; }
+    // Each agent's bookkeeping before and after the crowd's step one agent
+    // after another on the calling thread, instead of spread over the job
+    // pool: the reference the spread passes must match, bit for bit.
+    static bool literalAgentPasses;
+    // Every walking agent moves along the mesh each crowd step, also one
+    // that stands inside its polygon where the last move left it: the
+    // reference for the crowd's shortcut, which must match it bit for bit.
+    static bool literalCrowdMoves;
+    // Below this many agents those passes cost less than waking the job
+    // pool's workers, and the calling thread does them (tests lower it).
+    static size_t spreadFrom;
 
     struct Impl;
     Impl& impl() { return *impl_; }

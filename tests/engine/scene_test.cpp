@@ -6,6 +6,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_list.h"
+#include "platform/engine/tag_grid.h"
 #include "tests/support/world.h"
 
 namespace bf {
@@ -271,6 +272,55 @@ TEST(Transform, WorldAndLocalPoseThroughParents) {
     EXPECT_NEAR(pos.z, 0, 1e-4);
     c->setPosition({10, 0, -4});
     EXPECT_NEAR(c->localPosition().x, 2, 1e-4);
+}
+
+// Moving a parent again while its children are still unread skips them;
+// whatever was read in between, every descendant, and the tag grid of a
+// tagged one, ends where the last move put it.
+TEST(Transform, DescendantsFollowEveryMoveReadOrUnreadInBetween) {
+    test::World w;
+    GameObject* root = w.object("root", {0, 0, 0});
+    GameObject* child = w.scene().create("child", root);
+    child->setLocalPosition({1, 0, 0});
+    GameObject* grandchild = w.scene().create("grandchild", child);
+    grandchild->setLocalPosition({0, 0, 1});
+    grandchild->setTag("Enemy");
+    GameObject* far = w.object("far", {100, 0, 100});
+    far->setTag("Enemy");
+    auto nearestEnemy = [&](Vec3 p) {
+        const TagGrid& g = w.scene().tagGrid("Enemy");
+        return g.object(g.nearest(p));
+    };
+    struct Step {
+        Vec3 rootAt;
+        bool readRoot, readChild, readGrandchild, readGrid, turn;
+    };
+    const Step steps[] = {
+        {{5, 0, 0}, false, false, false, false, false},  {{10, 0, 0}, false, false, false, false, false},
+        {{20, 0, 0}, true, false, false, false, false},   {{30, 0, 0}, true, false, false, false, true},
+        {{40, 0, 0}, false, true, false, false, false},   {{50, 0, 0}, true, false, false, true, false},
+        {{60, 0, 0}, false, false, true, false, true},    {{70, 0, 0}, true, true, true, true, false},
+        {{80, 0, 0}, true, false, false, true, false},    {{-50, 0, 0}, false, false, false, false, false},
+    };
+    for (const Step& s : steps) {
+        root->setPosition(s.rootAt);
+        if (s.turn) root->setRotation(root->rotation() * Quat::euler(0, 90, 0));
+        if (s.readRoot) (void)root->position();
+        if (s.readChild) (void)child->position();
+        if (s.readGrandchild) (void)grandchild->position();
+        if (s.readGrid) (void)nearestEnemy({0, 0, 0});
+        const Vec3 expected = root->rotation() * Vec3{1, 0, 1} + s.rootAt;
+        EXPECT_NEAR(distance(grandchild->position(), expected), 0, 1e-4) << "root at x = " << s.rootAt.x;
+        EXPECT_EQ(nearestEnemy(s.rootAt), grandchild) << "root at x = " << s.rootAt.x;
+        EXPECT_EQ(nearestEnemy({100, 0, 101}), far);
+    }
+    // A child put under a parent whose children were all unread follows it too.
+    root->setPosition({0, 0, 0});
+    GameObject* late = w.object("late", {3, 0, 3});
+    late->setParent(root, true);
+    (void)late->position();
+    root->setPosition({0, 0, 10});
+    EXPECT_NEAR(distance(late->position(), Vec3{3, 0, 13}), 0, 1e-4);
 }
 
 TEST(Transform, EulerAnglesStayBetween0And360) {
