@@ -37,9 +37,9 @@ CAMPAIGN = [
      "two_roads", ["Enemy war band", "Enemy squad", "Enemy spear line", "Enemy archer line"]),
     ("three gates", "A walled yard with three gates. Each gate must\nfall; the waves come round the walls.",
      "yard3", ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"]),
-    ("the grey hills", "Raiders come down the hills on both flanks,\nstraight for your castle. Leave it guarded.",
-     "flanks", ["Enemy raiders", "Enemy war band", "Enemy spear line", "Enemy squad"]),
-    ("the coven", "Wizards raise skeletons as they come.\nKill them before their dead swarm you.",
+    ("the grey hills", "The waves take turns: from the front, then down\nthe hills on a flank, straight for your castle.\nLeave it guarded.",
+     "flanks", ["Enemy raiders", "Enemy war band", "Enemy archer line", "Enemy squad"]),
+    ("the coven", "Wizards raise skeletons as they come; some\ncome round the woods. Kill them before\ntheir dead swarm you.",
      "woods", ["Enemy coven", "Enemy war band", "Enemy raiders", "Enemy spear line"]),
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
      "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
@@ -80,12 +80,20 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.1, 1.1, 1.9, 0.95, 0.5, 1.15, 2.0, 1.6, 2.2, 0.8, 1.7, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 1.2, 2.5, 3.0, 1.6, 2.2, 0.8, 1.7, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0] * 9 + [1.35, 1.1, 1.4, 1.4, 1.0, 1.1, 1.7, 1.25, 1.75, 1.6, 2.9]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 0.95, 1.0, 1.1, 1.2, 1.4, 1.4, 1.0, 1.1, 1.7, 1.25, 1.75, 1.6, 2.9]
+
+
+# Per level, seconds from one wave's release to the next where the usual
+# rhythm is not kept: closer waves press the best armies harder.
+RHYTHM = {6: 10, 10: 12}
+# Levels whose waves take the spawn points in turn, in the layout's order, and
+# not at random.
+SPAWNS_IN_TURN = {8}
 
 
 def duration(n):
@@ -152,12 +160,12 @@ def layout(kind, rng):
         L.rocks = scatter(4, -15, 8)
     elif kind == "flanks":
         L.gates = [([0, 0, 23], 180)]
-        L.spawns = [[-50, 0, -6], [50, 0, -6], [0, 0, 29]]
+        L.spawns = [[0, 0, 29], [-14, 0, 30], [-50, 0, -6], [14, 0, 30], [50, 0, -6]]  # taken in turn
         L.rocks = scatter(6, -14, 14)
     elif kind == "woods":
         L.gates = [([0, 0, 23], 180)]
         L.woods = [(-26, 4, 22, 14), (26, 4, 22, 14), (0, -16, 10, 6)]
-        L.spawns = [[-14, 0, 30], [14, 0, 30], [0, 0, 40]]
+        L.spawns = [[-14, 0, 30], [14, 0, 30], [0, 0, 40], [-50, 0, 8]]
     elif kind == "mill":
         L.keeps = [[22, 0, 36]]
         L.gates = [([22, 0, 25], 180)]
@@ -242,10 +250,11 @@ class Level:
         rhythm = 8 + 0.75 * (n - 1)
         if n >= 10:
             rhythm = max(rhythm, (duration(n) - 3) / self.ene_count)
+        rhythm = RHYTHM.get(n, rhythm)
         self.start_wait = 3
         self.wave_wait = int(rhythm) - 3
         self.spawn_wait = round(rhythm - self.wave_wait, 2)
-        self.random_spawns = len(self.layout.spawns) > 2 or n >= 5
+        self.random_spawns = (len(self.layout.spawns) > 2 or n >= 5) and n not in SPAWNS_IN_TURN
         held = f"{keeps} castles of {self.castle_lives}" if keeps > 1 else f"a castle of {self.castle_lives}"
         guard = f", {gates} gate{'s' if gates > 1 else ''} of {self.gate_lives}" if gates else ""
         self.mission = (f"{news}\n\nEnemy: {held}{guard}.\n"
