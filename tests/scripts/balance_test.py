@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The balance tool's battle runs, with a stand-in for the game binary that
+logs the files it was given, then writes a report or fails as it is told."""
+import concurrent.futures as futures
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+loader = importlib.machinery.SourceFileLoader("balance", os.path.join(ROOT, "scripts", "balance"))
+spec = importlib.util.spec_from_loader("balance", loader)
+balance = importlib.util.module_from_spec(spec)
+loader.exec_module(balance)
+
+GAME = r'''#!{python}
+import json, os, sys, time
+args = sys.argv[1:]
+opt = lambda name: args[args.index(name) + 1]
+with open(os.environ["FAKE_LOG"], "a") as log:
+    log.write(json.dumps([opt("--input"), opt("--report"), opt("--prefs")]) + "\n")
+json.load(open(opt("--input")))
+time.sleep(0.3)  # long enough for runs started together to overlap
+if os.environ.get("FAKE_CRASH"):
+    for i in range(40):
+        print(f"log line {{i}}", file=sys.stderr)
+    print("engine: out of bounds", file=sys.stderr)
+    sys.exit(134)
+with open(opt("--report"), "w") as f:
+    json.dump({{"shown": ["Victory panel"], "game_time": 60, "castles": [], "spawned": {{}}}}, f)
+'''
+
+
+class BattleRuns(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="balance-test-")
+        self.game = os.path.join(self.dir, "game")
+        with open(self.game, "w") as f:
+            f.write(GAME.format(python=sys.executable))
+        os.chmod(self.game, 0o755)
+        self.log = os.path.join(self.dir, "runs.log")
+        os.environ["FAKE_LOG"] = self.log
+        os.environ.pop("FAKE_CRASH", None)
+        self.field = balance.Field(1, os.path.join(ROOT, "assets"))
+        self.army = balance.all_in(self.field, 0)
+        balance.ERRORS.clear()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run_together(self, n):
+        with futures.ThreadPoolExecutor(n) as pool:
+            runs = [pool.submit(balance.battle, self.game, self.field, self.army, 1, 60, self.dir) for _ in range(n)]
+            return [r.result() for r in runs]
+
+    def test_the_same_army_and_seed_run_at_once_keep_their_files_apart(self):
+        # The search may hand the same army to the pool twice; two runs that shared
+        # a report would read or remove each other's and count as lost.
+        results = self.run_together(3)
+        self.assertEqual([r["result"] for r in results], ["win"] * 3)
+        self.assertEqual(balance.ERRORS, [])
+        with open(self.log) as f:
+            files = [json.loads(line) for line in f]
+        self.assertEqual(len(files), 3)
+        for kind in range(3):
+            self.assertEqual(len({run[kind] for run in files}), 3, "input, report and prefs differ per run")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["game", "runs.log"], "each run removes its files")
+
+    def test_a_run_that_leaves_no_report_is_lost_and_says_why(self):
+        os.environ["FAKE_CRASH"] = "1"
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            result = balance.battle(self.game, self.field, self.army, 3, 60, self.dir)
+        self.assertEqual(result["result"], "error")
+        self.assertEqual(len(balance.ERRORS), 1)
+        text = said.getvalue()
+        self.assertIn("level 1, seed 3", text)
+        self.assertIn("exit code 134", text)
+        self.assertIn("engine: out of bounds", text)
+        self.assertNotIn("log line 0\n", text, "only the last lines of stderr")
+        # The printed command line runs the same battle again: its input is kept.
+        script = text.split("--input ")[1].split()[0]
+        self.assertTrue(os.path.exists(script))
+        os.remove(script)
+
+
+if __name__ == "__main__":
+    unittest.main()
