@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "battle/castle.h"
@@ -48,6 +49,33 @@ std::string templateName(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (const Template* t = p->sourceTemplate()) return "template '" + t->name() + "'";
     return "placed in the scene";
+}
+
+// The same bits: a skipped write must be one that would have changed none.
+template <class T>
+bool same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The main camera, looked up once a frame for every hurt unit's health bar.
+// The target prepass opens the frame's entry, so that it never outlives the
+// scene; no behaviour switches cameras in the middle of the units' step.
+struct FrameCamera {
+    const Scene* scene = nullptr;
+    uint64_t frame = 0;
+    bool looked = false;
+    Camera* camera = nullptr;
+};
+FrameCamera frameCamera;
+
+Camera* mainCamera(Scene& s) {
+    FrameCamera& c = frameCamera;
+    if (Character::literalRules || c.scene != &s || c.frame != s.engine().time().frameCount) return Camera::main(s);
+    if (!c.looked) {
+        c.camera = Camera::main(s);
+        c.looked = true;
+    }
+    return c.camera;
 }
 
 }  // namespace
@@ -102,19 +130,22 @@ bool Character::checkParts() {
     }
     animators.clear();
     for (Animator* a : found) animators.emplace_back(a);
+    firstHasAttacking_ = found.front()->hasParameter(kAttacking);
     health = h;
     healthbar = bar;
+    slider_ = bar->get<Slider>();
     selectedObject = marker;
     return true;
 }
 
-bool Character::literalTargetScan = false;
+bool Character::literalRules = false;
 
 void Character::start() {
     Scene& s = scene();
     s.addUpdatePrepass("Character targets", [&s] { planTargets(s); });
     selected = false;
     goingToClickedPos = false;
+    written_ = {};
     ready_ = checkParts();
     if (!ready_) return;
 
@@ -140,18 +171,14 @@ void Character::update() {
     if (!castle.live()) findClosestCastle();
 
     // 2. Health bar: shown from the first hurt on, turned away from the camera.
-    if (lives != startLives) {
-        if (GameObject* h = health.get()) {
-            h->setActive(true);
-            if (Camera* cam = Camera::main(scene()))
-                h->lookAt(self.position() * 2.0f - cam->gameObject().position());
-        }
-        if (Slider* s = healthSlider()) s->setValue(lives);
-    }
+    if (lives != startLives) showHealth(self);
 
     // 3. Selection marker, for the player's units only.
-    if (self.compareTag(tags::kKnight))
-        if (GameObject* m = selectedObject.get()) m->setActive(selected);
+    if (self.compareTag(tags::kKnight) && (literalRules || selected != written_.markerShown))
+        if (GameObject* m = selectedObject.get()) {
+            m->setActive(selected);
+            written_.markerShown = selected;
+        }
 
     // Pick the foe to fight.
     findCurrentTarget();
@@ -168,38 +195,37 @@ void Character::update() {
     } else if (target && distance(pos, target->position()) < minAttackDistance) {
         const Vec3 tpos = target->position();
         if (!wizardSpawns) agent->resume();
-        agent->setDestination(tpos);
+        setDestination(tpos);
         if (distance(pos, tpos) <= agent->stoppingDistance) {
-            self.lookAt({tpos.x, pos.y, tpos.z});
-            for (size_t i = 0; i < animators.size(); ++i) {
-                audio_->playOneShot(attackSound);
-                if (Animator* a = animatorAt(i)) a->setBool(kAttacking, true);
-            }
-            if (Character* victim = target->get<Character>())
-                victim->lives -= dt * damage;
+            face(self, pos, {tpos.x, pos.y, tpos.z});
+            // The sound is every frame, once per controller, as the strike.
+            for (size_t i = 0; i < animators.size(); ++i) audio_->playOneShot(attackSound);
+            setAttacking(true);
+            if (Character* v = victim(*target))
+                v->lives -= dt * damage;
             else
                 log::once("character-victim:" + target->name(), "'{}' is tagged '{}' but has no Character to strike",
                           target->name(), target->tag());
         } else if (!wizardSpawns) {
-            setAllAnimators(kAttacking, false);
+            setAttacking(false);
         }
     } else {
         if (!wizardSpawns) agent->resume();
-        agent->setDestination(castleAttackPosition);
+        setDestination(castleAttackPosition);
         Castle* c = nullptr;
         if (GameObject* co = castle.get()) {
-            c = co->get<Castle>();
+            c = castleOf(*co);
             if (!c)
                 log::once("character-castle:" + co->name(), "'{}' is tagged '{}' but has no Castle to strike",
                           co->name(), co->tag());
         }
         if (c && distance(pos, castleAttackPosition) <= castleStoppingDistance + c->size) {
             agent->stop();
-            setAllAnimators(kAttacking, true);
+            setAttacking(true);
             c->lives -= dt * damage;
         } else if (!wizardSpawns) {
             agent->resume();
-            setAllAnimators(kAttacking, false);
+            setAttacking(false);
         }
     }
 
@@ -213,6 +239,97 @@ void Character::update() {
     checkForClickedPosition();
 }
 
+void Character::showHealth(GameObject& self) {
+    Written& w = written_;
+    GameObject* h = nullptr;
+    if (literalRules || !w.healthShown) {
+        h = health.get();
+        if (h) {
+            h->setActive(true);
+            w.healthShown = true;
+        }
+    }
+    // The bar's turn follows from the unit's pose and the camera's place
+    // alone: the same three give the same turn.
+    if (Camera* cam = mainCamera(scene())) {
+        const Vec3 p = self.position(), camera = cam->gameObject().position();
+        const Quat r = self.rotation();
+        if (literalRules || !w.barTurned || !same(p, w.barUnitPosition) || !same(r, w.barUnitRotation) ||
+            !same(camera, w.barCamera)) {
+            if (!h) h = health.get();
+            if (h) {
+                h->lookAt(p * 2.0f - camera);
+                w.barTurned = true;
+                w.barUnitPosition = p;
+                w.barUnitRotation = r;
+                w.barCamera = camera;
+            }
+        }
+    }
+    if (literalRules || !w.sliderSet || !same(lives, w.sliderValue))
+        if (Slider* s = healthSlider()) {
+            s->setValue(lives);
+            w.sliderSet = true;
+            w.sliderValue = lives;
+        }
+}
+
+// The agent already heading for exactly this point, on the path planned for
+// it, would take it as it is: nothing to tell it.
+void Character::setDestination(Vec3 p) {
+    const NavAgent& a = *agent;
+    if (!literalRules && a.hasDestination_ && same(a.destination_, p) && same(a.plannedFrom_, p) && a.world &&
+        a.world == &scene().nav())
+        return;
+    agent->setDestination(p);
+}
+
+// Turning a unit that stands where it stood toward the point it faced
+// already, and that nothing else turned since, would give the same turn.
+void Character::face(GameObject& self, Vec3 pos, Vec3 point) {
+    Written& w = written_;
+    if (!literalRules && !self.parent() && w.faced && same(pos, w.facedFrom) && same(point, w.facedPoint) &&
+        same(self.rotation(), w.facedRotation))
+        return;
+    self.lookAt(point);
+    w.faced = true;
+    w.facedFrom = pos;
+    w.facedPoint = point;
+    w.facedRotation = self.rotation();
+}
+
+// Only this behaviour sets "Attacking": while every controller holds the
+// value already, setting it again changes nothing.
+void Character::setAttacking(bool value) {
+    if (!literalRules && written_.attacking == static_cast<int>(value)) return;
+    setAllAnimators(kAttacking, value);
+    written_.attacking = value;
+}
+
+// A unit's behaviours stay on it while it lives: the first Character found
+// on an object stays its first.
+Character* Character::victim(GameObject& target) {
+    Written& w = written_;
+    if (literalRules) return target.get<Character>();
+    const ObjectRef ref(&target);
+    if (!(w.victimObject == ref) || !w.victim) {
+        w.victimObject = ref;
+        w.victim = target.get<Character>();
+    }
+    return w.victim;
+}
+
+Castle* Character::castleOf(GameObject& c) {
+    Written& w = written_;
+    if (literalRules) return c.get<Castle>();
+    const ObjectRef ref(&c);
+    if (!(w.castleObject == ref) || !w.castle) {
+        w.castleObject = ref;
+        w.castle = c.get<Castle>();
+    }
+    return w.castle;
+}
+
 void Character::findClosestCastle() {
     if (GameObject* c = rules::nearestWithTag(scene(), attackCastleTag, gameObject().position())) {
         castle = c;
@@ -221,8 +338,9 @@ void Character::findClosestCastle() {
 }
 
 void Character::planTargets(Scene& scene) {
-    if (literalTargetScan) return;
     const uint64_t frame = scene.engine().time().frameCount;
+    frameCamera = {&scene, frame, false, nullptr};
+    if (literalRules) return;
     std::vector<Character*> units;
     const TagGrid* grid = nullptr;
     const std::string* gridTag = nullptr;
@@ -260,7 +378,7 @@ void Character::planTargets(Scene& scene) {
 
 void Character::findCurrentTarget() {
     const Vec3 pos = gameObject().position();
-    if (literalTargetScan) {
+    if (literalRules) {
         scene().findWithTag(attackTag, enemies);
         float best = std::numeric_limits<float>::infinity();
         for (GameObject* o : enemies) {
@@ -313,7 +431,7 @@ void Character::checkForClickedPosition() {
     targetPosition = hit.point;
     goingToClickedPos = true;
     if (gameObject().get("archer")) agent->stoppingDistance = kArcherWalkStoppingDistance;
-    setAllAnimators(kAttacking, false);
+    setAttacking(false);
     if (GameObject* marker = CharacterManager::target.get()) {
         marker->setPosition(hit.point);
         marker->setActive(true);
@@ -388,13 +506,12 @@ void Character::setAllAnimators(const std::string& parameter, bool value) {
 
 bool Character::firstAnimatorBool(const std::string& parameter) const {
     Animator* a = animatorAt(0);
+    if (a && !literalRules && written_.attacking >= 0 && firstHasAttacking_ && &parameter == &kAttacking)
+        return written_.attacking != 0;
     return a && a->getBool(parameter);
 }
 
-Slider* Character::healthSlider() const {
-    GameObject* bar = healthbar.get();
-    return bar ? bar->get<Slider>() : nullptr;
-}
+Slider* Character::healthSlider() const { return slider_.get(); }
 
 ParticleEffect* Character::spawnParticles() const {
     GameObject* o = spawnEffect.get();

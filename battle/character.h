@@ -22,6 +22,8 @@ namespace bf {
 
 class Animator;
 class AudioSource;
+class Camera;
+class Castle;
 class NavAgent;
 class ParticleEffect;
 class Slider;
@@ -78,9 +80,11 @@ public:
     // False when the template lacks a required part: the unit then stands inert.
     bool ready() const { return ready_; }
 
-    // The literal scan of every foe in scene order, kept to check the grid
-    // search (and its threads) against: same targets, frame by frame.
-    static bool literalTargetScan;
+    // The rules to the letter: the scan of every foe in scene order, and
+    // every write of every frame even where it changes nothing. Kept to check
+    // the grid search, the skipped writes and the threads against: the same
+    // battle, frame by frame.
+    static bool literalRules;
 
 private:
     bool checkParts();
@@ -107,9 +111,38 @@ private:
         int pick = 0;
     };
 
+    void showHealth(GameObject& self);
+    void setDestination(Vec3 p);
+    void face(GameObject& self, Vec3 pos, Vec3 point);
+    void setAttacking(bool value);
+    Character* victim(GameObject& target);
+    Castle* castleOf(GameObject& c);
+
     bool ready_ = false;
     AudioSource* audio_ = nullptr;
+    ComponentRef<Slider> slider_;
     TargetPlan plan_;
+
+    // What the step last wrote, so that a frame that would write the same
+    // again writes nothing. Only this behaviour writes any of it.
+    struct Written {
+        bool healthShown = false;
+        bool barTurned = false;
+        Vec3 barUnitPosition, barCamera;
+        Quat barUnitRotation;
+        bool sliderSet = false;
+        float sliderValue = 0;
+        bool markerShown = false;  // start hides it
+        // "Attacking" on every controller that has it: -1 unknown, else 0 or 1.
+        int attacking = -1;
+        bool faced = false;
+        Vec3 facedFrom, facedPoint;
+        Quat facedRotation;
+        ObjectRef victimObject, castleObject;
+        Character* victim = nullptr;
+        Castle* castle = nullptr;
+    } written_;
+    bool firstHasAttacking_ = false;  // the first controller has "Attacking"
 };
 
 }  // namespace bf

@@ -30,8 +30,8 @@ struct BattleRun {
 
 BattleRun battle(bool literal, int threads) {
     struct Switch {
-        explicit Switch(bool on) { Character::literalTargetScan = on; }
-        ~Switch() { Character::literalTargetScan = false; }
+        explicit Switch(bool on) { Character::literalRules = on; }
+        ~Switch() { Character::literalRules = false; }
     } literalScan(literal);
     EngineConfig config;
     config.threads = threads;
