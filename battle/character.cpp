@@ -1,10 +1,13 @@
 #include "battle/character.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "battle/castle.h"
 #include "battle/character_manager.h"
@@ -142,7 +145,8 @@ bool Character::literalRules = false;
 
 void Character::start() {
     Scene& s = scene();
-    s.addUpdatePrepass("Character targets", [&s] { planTargets(s); });
+    s.addUpdatePrepass("Character targets",
+                       [&s, tags = std::make_shared<std::vector<std::string>>()] { planTargets(s, *tags); });
     selected = false;
     goingToClickedPos = false;
     written_ = {};
@@ -158,6 +162,7 @@ void Character::start() {
     findClosestCastle();
 
     if (GameObject* dust = gameObject().child(names::kDust)) dustEffect = dust->get<ParticleEffect>();
+    if (ParticleEffect* dust = dustEffect.get()) dustLoops_ = dust->looping;
     if (wizard) startSequence(spawnSkeletons());
 }
 
@@ -181,27 +186,35 @@ void Character::update() {
         }
 
     // Pick the foe to fight.
-    findCurrentTarget();
+    const bool planned = findCurrentTarget();
 
     // 5. Exactly one of: walk order, quarry in reach, march on the castle.
+    // A planned step knows the target's place and the agent's state without
+    // looking at them again; only this step changes the agent until the
+    // crowd moves.
     const Vec3 pos = self.position();
-    GameObject* target = currentTarget.get();
+    GameObject* target = planned ? plan_.target : currentTarget.get();
+    bool running = planned && !plan_.agentStopped;  // the agent is known not to be stopped
+    auto resume = [&] {
+        if (!running || literalRules) agent->resume();
+        running = true;
+    };
     if (goingToClickedPos) {
         if (distance(pos, targetPosition) < agent->stoppingDistance + kArrivalMargin) {
             goingToClickedPos = false;
             agent->stoppingDistance = defaultStoppingDistance;
             if (!wizardSpawns) agent->resume();
         }
-    } else if (target && distance(pos, target->position()) < minAttackDistance) {
-        const Vec3 tpos = target->position();
-        if (!wizardSpawns) agent->resume();
-        setDestination(tpos);
-        if (distance(pos, tpos) <= agent->stoppingDistance) {
+    } else if (target && distance(pos, planned ? plan_.targetPosition : target->position()) < minAttackDistance) {
+        const Vec3 tpos = planned ? plan_.targetPosition : target->position();
+        if (!wizardSpawns) resume();
+        setDestination(tpos, planned);
+        if (distance(pos, tpos) <= (planned ? plan_.stoppingDistance : agent->stoppingDistance)) {
             face(self, pos, {tpos.x, pos.y, tpos.z});
             // The sound is every frame, once per controller, as the strike.
             for (size_t i = 0; i < animators.size(); ++i) audio_->playOneShot(attackSound);
             setAttacking(true);
-            if (Character* v = victim(*target))
+            if (Character* v = planned ? plan_.victim : victim(*target))
                 v->lives -= dt * damage;
             else
                 log::once("character-victim:" + target->name(), "'{}' is tagged '{}' but has no Character to strike",
@@ -210,8 +223,8 @@ void Character::update() {
             setAttacking(false);
         }
     } else {
-        if (!wizardSpawns) agent->resume();
-        setDestination(castleAttackPosition);
+        if (!wizardSpawns) resume();
+        setDestination(castleAttackPosition, planned);
         Castle* c = nullptr;
         if (GameObject* co = castle.get()) {
             c = castleOf(*co);
@@ -221,10 +234,11 @@ void Character::update() {
         }
         if (c && distance(pos, castleAttackPosition) <= castleStoppingDistance + c->size) {
             agent->stop();
+            running = false;
             setAttacking(true);
             c->lives -= dt * damage;
         } else if (!wizardSpawns) {
-            agent->resume();
+            resume();
             setAttacking(false);
         }
     }
@@ -276,11 +290,14 @@ void Character::showHealth(GameObject& self) {
 
 // The agent already heading for exactly this point, on the path planned for
 // it, would take it as it is: nothing to tell it.
-void Character::setDestination(Vec3 p) {
-    const NavAgent& a = *agent;
-    if (!literalRules && a.hasDestination_ && same(a.destination_, p) && same(a.plannedFrom_, p) && a.world &&
-        a.world == &scene().nav())
+void Character::setDestination(Vec3 p, bool planned) {
+    if (literalRules) return void(agent->setDestination(p));
+    if (planned) {
+        if (plan_.agentSettled && same(plan_.agentDestination, p)) return;
+    } else if (const NavAgent& a = *agent; a.hasDestination_ && same(a.destination_, p) && same(a.plannedFrom_, p) &&
+               a.world && a.world == &scene().nav()) {
         return;
+    }
     agent->setDestination(p);
 }
 
@@ -337,46 +354,90 @@ void Character::findClosestCastle() {
     }
 }
 
-void Character::planTargets(Scene& scene) {
+void Character::planTargets(Scene& scene, std::vector<std::string>& gridTags) {
     const uint64_t frame = scene.engine().time().frameCount;
     frameCamera = {&scene, frame, false, nullptr};
     if (literalRules) return;
-    std::vector<Character*> units;
-    const TagGrid* grid = nullptr;
-    const std::string* gridTag = nullptr;
-    // Grids are built and positions read here, on one thread: reading a
-    // position may clean its parents' cached poses.
+    // The foes' grids are built first, on one thread: building reads every
+    // member's pose, after which reading one writes nothing and the units
+    // can be planned side by side. A unit whose tag has no grid yet, or
+    // whose pose is stale, is planned here afterwards.
+    std::vector<const TagGrid*> grids;
+    for (const std::string& tag : gridTags) grids.push_back(&scene.tagGrid(tag));
     const std::vector<Behaviour*>& all = scene.behavioursOfType(kTypeName);
-    constexpr size_t kAhead = 8;  // units lie scattered in memory
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i + kAhead < all.size()) __builtin_prefetch(all[i + kAhead]);
-        if (i + kAhead / 2 < all.size()) __builtin_prefetch(&all[i + kAhead / 2]->gameObject());
-        auto* c = static_cast<Character*>(all[i]);
-        if (!c->started() || !c->enabled() || !c->ready_ || !c->gameObject().activeInHierarchy()) continue;
-        if (!gridTag || *gridTag != c->attackTag) {
-            grid = &scene.tagGrid(c->attackTag);
-            gridTag = &c->attackTag;
-        }
-        TargetPlan& p = c->plan_;
-        p.frame = frame;
-        p.grid = grid;
-        p.gridVersion = grid->version();
-        p.position = c->gameObject().position();
-        p.held = c->currentTarget;
-        GameObject* held = p.held.get();
-        p.holding = held != nullptr;
-        p.heldPosition = held ? held->position() : Vec3{};
-        units.push_back(c);
-    }
-    scene.engine().jobs().forEach(units.size(), kPlanGrain, [&units](size_t begin, size_t end) {
+    std::atomic<bool> left{false};
+    scene.engine().jobs().forEach(all.size(), kPlanGrain, [&](size_t begin, size_t end) {
+        constexpr size_t kAhead = 8;  // units lie scattered in memory
+        bool missed = false;
         for (size_t i = begin; i < end; ++i) {
-            TargetPlan& p = units[i]->plan_;
-            p.pick = rules::chooseTargetIndex(*p.grid, p.position, p.holding, p.heldPosition);
+            if (i + kAhead < end) __builtin_prefetch(all[i + kAhead]);
+            if (i + kAhead / 2 < end) __builtin_prefetch(&all[i + kAhead / 2]->gameObject());
+            auto* c = static_cast<Character*>(all[i]);
+            c->plan_.frame = 0;
+            if (!c->started() || !c->enabled() || !c->ready_ || !c->gameObject().activeInHierarchy()) continue;
+            size_t k = 0;
+            while (k < gridTags.size() && gridTags[k] != c->attackTag) ++k;
+            if (k == gridTags.size() || !c->gameObject().poseClean()) {
+                missed = true;
+                continue;
+            }
+            c->planStep(*grids[k], frame);
+            missed = missed || c->plan_.frame == 0;
         }
+        if (missed) left = true;
     });
+    if (!left) return;
+    for (Behaviour* b : all) {
+        auto* c = static_cast<Character*>(b);
+        if (c->plan_.frame == frame || !c->started() || !c->enabled() || !c->ready_ ||
+            !c->gameObject().activeInHierarchy())
+            continue;
+        if (std::find(gridTags.begin(), gridTags.end(), c->attackTag) == gridTags.end())
+            gridTags.push_back(c->attackTag);
+        // Reading the poses here cleans them; the plan then reads clean ones.
+        c->gameObject().position();
+        if (GameObject* held = c->currentTarget.get()) held->position();
+        c->planStep(scene.tagGrid(c->attackTag), frame);
+    }
 }
 
-void Character::findCurrentTarget() {
+// Reads only: the unit's and its foes' poses (clean ones), the grid, the
+// agent and the components of the chosen foe. Leaves the plan unmade when a
+// pose it needs is stale.
+void Character::planStep(const TagGrid& grid, uint64_t frame) {
+    TargetPlan& p = plan_;
+    const GameObject& self = gameObject();
+    if (!self.poseClean()) return;
+    p.grid = &grid;
+    p.gridVersion = grid.version();
+    p.position = self.position();
+    p.held = currentTarget;
+    GameObject* held = p.held.get();
+    if (held && !held->poseClean()) return;
+    p.pick = rules::chooseTargetIndex(grid, p.position, held != nullptr, held ? held->position() : Vec3{});
+    p.target = p.pick >= 0 ? grid.object(p.pick) : held;
+    if (p.target && !p.target->poseClean()) return;
+    p.targetPosition = p.target ? p.target->position() : Vec3{};
+    p.victim = p.target ? victim(*p.target) : nullptr;
+    const NavAgent& a = *agent;
+    p.agentStopped = a.isStopped();
+    p.agentSettled = a.hasDestination_ && same(a.destination_, a.plannedFrom_) && a.world &&
+                     a.world == &gameObject().scene().nav();
+    p.agentDestination = a.destination_;
+    p.stoppingDistance = a.stoppingDistance;
+    p.frame = frame;
+}
+
+// The plan holds while the frame, the unit's place, its held target and the
+// foes' grid are as they were: the grid's version stays only while no foe
+// moved, so the target still stands where the plan saw it.
+bool Character::takePlan(const TagGrid& foes, Vec3 pos) {
+    const TargetPlan& p = plan_;
+    return p.frame == engine().time().frameCount && p.grid == &foes && p.gridVersion == foes.version() &&
+           same(p.position, pos) && p.held == currentTarget;
+}
+
+bool Character::findCurrentTarget() {
     const Vec3 pos = gameObject().position();
     if (literalRules) {
         scene().findWithTag(attackTag, enemies);
@@ -388,20 +449,17 @@ void Character::findCurrentTarget() {
             GameObject* held = currentTarget.get();
             if (!held || distance(pos, held->position()) > rules::kKeepTargetDistance) currentTarget = o;
         }
-        return;
+        return false;
     }
     const TagGrid& foes = scene().tagGrid(attackTag);
+    if (takePlan(foes, pos)) {
+        if (plan_.pick >= 0) currentTarget = foes.object(plan_.pick);
+        return true;
+    }
     GameObject* held = currentTarget.get();
-    const Vec3 heldPos = held ? held->position() : Vec3{};
-    const TargetPlan& p = plan_;
-    int pick;
-    if (p.frame == engine().time().frameCount && p.grid == &foes && p.gridVersion == foes.version() &&
-        p.position == pos && p.held == currentTarget && p.holding == (held != nullptr) &&
-        (!held || p.heldPosition == heldPos))
-        pick = p.pick;
-    else
-        pick = rules::chooseTargetIndex(foes, pos, held != nullptr, heldPos);
+    const int pick = rules::chooseTargetIndex(foes, pos, held != nullptr, held ? held->position() : Vec3{});
     if (pick >= 0) currentTarget = foes.object(pick);  // anything else keeps the target
+    return false;
 }
 
 void Character::checkForClickedPosition() {
@@ -488,8 +546,17 @@ void Character::updateDust() {
     ParticleEffect* dust = dustEffect.get();
     if (!dust) return;
     const bool attacking = firstAnimatorBool(kAttacking);
-    if (!attacking && !dust->isPlaying()) dust->play();
-    else if (attacking && dust->isPlaying()) dust->stop();
+    int& known = written_.dustPlaying;
+    const bool playing = !literalRules && dustLoops_ && known >= 0 ? known != 0 : dust->isPlaying();
+    if (!attacking && !playing) {
+        dust->play();
+        known = 1;
+    } else if (attacking && playing) {
+        dust->stop();
+        known = 0;
+    } else {
+        known = playing;
+    }
 }
 
 bool Character::quarryInReach() const {

@@ -72,7 +72,9 @@ public:
     ComponentRef<ParticleEffect> dustEffect;  // on the child "dust", if any
 
     void findClosestCastle();
-    void findCurrentTarget();
+    // True when the step's plan holds: the target, its place and the agent
+    // as planned are as they are now.
+    bool findCurrentTarget();
     void checkForClickedPosition();
     Sequence spawnSkeletons();
     void spawnSkeleton();
@@ -97,22 +99,33 @@ private:
     void die();
     void updateDust();
 
-    // Every unit's search, done for all of them (on the engine's threads)
-    // before the per-frame steps; a unit takes its answer only if nothing
-    // it was worked out from has changed since.
-    static void planTargets(Scene& scene);
+    // Every unit's search, and what its step will read, worked out for all
+    // of them (on the engine's threads) before the per-frame steps; a unit
+    // takes the plan only if nothing it was worked out from has changed
+    // since. The steps themselves, and all their writes, stay in scene order.
+    static void planTargets(Scene& scene, std::vector<std::string>& gridTags);
     struct TargetPlan {
         uint64_t frame = 0;
         const TagGrid* grid = nullptr;
         uint64_t gridVersion = 0;
-        Vec3 position, heldPosition;
+        Vec3 position;
         ObjectRef held;
-        bool holding = false;
         int pick = 0;
+        // What the step reads after the search: the target it fights (null
+        // when none), where it stands and its Character; the agent as it was.
+        GameObject* target = nullptr;
+        Vec3 targetPosition;
+        Character* victim = nullptr;
+        bool agentStopped = true;
+        bool agentSettled = false;  // heading for agentDestination, on its planned path
+        Vec3 agentDestination;
+        float stoppingDistance = 0;
     };
+    void planStep(const TagGrid& grid, uint64_t frame);
+    bool takePlan(const TagGrid& foes, Vec3 pos);
 
     void showHealth(GameObject& self);
-    void setDestination(Vec3 p);
+    void setDestination(Vec3 p, bool planned);
     void face(GameObject& self, Vec3 pos, Vec3 point);
     void setAttacking(bool value);
     Character* victim(GameObject& target);
@@ -141,8 +154,10 @@ private:
         ObjectRef victimObject, castleObject;
         Character* victim = nullptr;
         Castle* castle = nullptr;
+        int dustPlaying = -1;  // -1 unknown
     } written_;
     bool firstHasAttacking_ = false;  // the first controller has "Attacking"
+    bool dustLoops_ = false;          // only play and stop change a looping effect
 };
 
 }  // namespace bf
