@@ -546,7 +546,7 @@ void Character::updateDust() {
     ParticleEffect* dust = dustEffect.get();
     if (!dust) return;
     const bool attacking = firstAnimatorBool(kAttacking);
-    int& known = written_.dustPlaying;
+    signed char& known = written_.dustPlaying;
     const bool playing = !literalRules && dustLoops_ && known >= 0 ? known != 0 : dust->isPlaying();
     if (!attacking && !playing) {
         dust->play();
