@@ -27,9 +27,15 @@ bool shotDue(const Animator& a, bool shooting) {
     return !shooting && a.getBool("Attacking") && cycleMark(a) >= kShotMark;
 }
 
-bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow) {
+bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow, signed char* shown) {
     const float mark = cycleMark(a);
-    if (GameObject* hand = animationArrow.get()) hand->setActive(mark > kDrawMark && mark < kShotMark);
+    const bool drawn = mark > kDrawMark && mark < kShotMark;
+    // Only the bow's own watch switches the hand's arrow.
+    if (!shown || Character::literalRules || *shown != static_cast<signed char>(drawn))
+        if (GameObject* hand = animationArrow.get()) {
+            hand->setActive(drawn);
+            if (shown) *shown = drawn;
+        }
     return shotDue(a, shooting);
 }
 
@@ -93,11 +99,14 @@ ComponentRef<Animator> findAnimator(const Behaviour& troop) {
 
 void archer::fields(Fields& f) { ranged::bowFields(f, arrow, arrowSpawner, animationArrow); }
 
-void archer::start() { animator = ranged::findAnimator(*this); }
+void archer::start() {
+    animator = ranged::findAnimator(*this);
+    handShown = -1;
+}
 
 void archer::update() {
     Animator* a = animator.get();
-    if (a && ranged::watchBow(*a, shooting, animationArrow)) startSequence(shoot());
+    if (a && ranged::watchBow(*a, shooting, animationArrow, &handShown)) startSequence(shoot());
 }
 
 void archer::lateUpdate() { ranged::lateLaunch(gameObject(), addArrowForce, newArrow, arrowSpawner, shootingForce); }

@@ -22,8 +22,9 @@ float cycleMark(const Animator& a);
 bool shotDue(const Animator& a, bool shooting);
 // A bowman's per-frame watch of its attack animation: shows the arrow in
 // the hand between the draw and shot marks, whether attacking or not, and
-// says whether a shot is due.
-bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow);
+// says whether a shot is due. With `shown` (-1 unknown, else 0 or 1), the
+// hand's arrow is switched only when that changes it.
+bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow, signed char* shown = nullptr);
 // The launch force in the troop's own axes (sideways, up, forward) for an
 // aim point d away and h above the troop.
 Vec3 launchForce(float d, float h);
@@ -64,6 +65,7 @@ public:
     ObjectRef newArrow;
     float shootingForce = 0;
     ComponentRef<Animator> animator;
+    signed char handShown = -1;  // as this behaviour last set it; -1 unknown
 
     Sequence shoot();
 };

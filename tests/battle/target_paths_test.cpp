@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "battle/archer.h"
 #include "battle/character.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
@@ -30,7 +31,8 @@ constexpr int kFrames = 3000;  // 60 s
 
 // What the units show and tell their parts beyond the battle's state: each
 // unit's health bar (shown, turn, value), selection marker, "Attacking" on
-// every controller, agent (destination, stopped) and dust.
+// every controller, agent (destination, stopped), dust and a bowman's arrow
+// in hand.
 uint64_t unitPartsHash(Scene& s) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* p, size_t n) {
@@ -56,6 +58,8 @@ uint64_t unitPartsHash(Scene& s) {
             mix(&d, sizeof d);
             flag(c->agent->isStopped());
             if (ParticleEffect* dust = c->dustEffect.get()) flag(dust->isPlaying());
+            if (auto* bow = o->get<archer>())
+                if (GameObject* hand = bow->animationArrow.get()) flag(hand->activeSelf());
         }
     return h;
 }
