@@ -27,7 +27,19 @@ bool shotDue(const Animator& a, bool shooting) {
     return !shooting && a.getBool("Attacking") && cycleMark(a) >= kShotMark;
 }
 
+bool shotDue(const Animator& a, int attacking, bool shooting) {
+    // Without the parameter, the lookup by name logs it once.
+    if (attacking < 0) return shotDue(a, shooting);
+    return !shooting && a.getBool(attacking) && cycleMark(a) >= kShotMark;
+}
+
+int attackingId(const Animator* a) { return a ? a->parameterId("Attacking") : -1; }
+
 bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow, signed char* shown) {
+    return watchBow(a, -1, shooting, animationArrow, shown);
+}
+
+bool watchBow(const Animator& a, int attacking, bool shooting, const ObjectRef& animationArrow, signed char* shown) {
     const float mark = cycleMark(a);
     const bool drawn = mark > kDrawMark && mark < kShotMark;
     // Only the bow's own watch switches the hand's arrow.
@@ -36,7 +48,7 @@ bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow,
             hand->setActive(drawn);
             if (shown) *shown = drawn;
         }
-    return shotDue(a, shooting);
+    return shotDue(a, attacking, shooting);
 }
 
 Vec3 launchForce(float d, float h) { return {0, 12.0f * d + 45.0f * h, 55.0f * d}; }
@@ -101,12 +113,13 @@ void archer::fields(Fields& f) { ranged::bowFields(f, arrow, arrowSpawner, anima
 
 void archer::start() {
     animator = ranged::findAnimator(*this);
+    attacking = ranged::attackingId(animator.get());
     handShown = -1;
 }
 
 void archer::update() {
     Animator* a = animator.get();
-    if (a && ranged::watchBow(*a, shooting, animationArrow, &handShown)) startSequence(shoot());
+    if (a && ranged::watchBow(*a, attacking, shooting, animationArrow, &handShown)) startSequence(shoot());
 }
 
 void archer::lateUpdate() { ranged::lateLaunch(gameObject(), addArrowForce, newArrow, arrowSpawner, shootingForce); }

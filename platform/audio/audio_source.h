@@ -1,8 +1,12 @@
 #pragma once
 // An audio source: plays clips once, at its object, through the backend.
+#include <string>
+
 #include "platform/engine/behaviour.h"
 
 namespace bf {
+
+class Backend;
 
 class AudioSource : public Behaviour {
     BF_BEHAVIOUR(AudioSource)
@@ -25,6 +29,11 @@ public:
 private:
     int played_ = 0;
     bool looping_ = false;
+    // The backend's number for the clip last played, so that a clip played
+    // every frame is looked up by name once.
+    int soundId_ = -1;
+    const Backend* idFrom_ = nullptr;
+    std::string idName_;
 };
 
 }  // namespace bf

@@ -26,6 +26,13 @@ public:
     virtual void present(Engine&) {}
     // Plays a clip once; `source` identifies the playing object for voice caps.
     virtual void playSound(const SoundRef& clip, uintptr_t source, float volume) = 0;
+    // For clips played very often (a strike every frame): a number for the
+    // clip's name, looked up once and good for the backend's life, and the
+    // play by that number. -1: this backend plays by name only.
+    virtual int soundId(const std::string& /*clip*/) { return -1; }
+    virtual void playSoundById(int /*id*/, const SoundRef& clip, uintptr_t source, float volume) {
+        playSound(clip, source, volume);
+    }
     // Plays a clip over and over for `source` (replacing its loop, if any)
     // until stopLoop(source).
     virtual void playLoop(const SoundRef& /*clip*/, uintptr_t /*source*/, float /*volume*/) {}
