@@ -10,6 +10,14 @@ class Backend;
 
 class AudioSource : public Behaviour {
     BF_BEHAVIOUR(AudioSource)
+private:
+    // The backend's number for the clip last played, so that a clip played
+    // every frame is looked up by name once. First: a strike reads nothing else.
+    int soundId_ = -1;
+    int played_ = 0;
+    const Backend* idFrom_ = nullptr;
+    std::string idName_;
+
 public:
     void fields(Fields& f) override;
     void start() override;
@@ -27,13 +35,7 @@ public:
     int playedCount() const { return played_; }
 
 private:
-    int played_ = 0;
     bool looping_ = false;
-    // The backend's number for the clip last played, so that a clip played
-    // every frame is looked up by name once.
-    int soundId_ = -1;
-    const Backend* idFrom_ = nullptr;
-    std::string idName_;
 };
 
 }  // namespace bf
