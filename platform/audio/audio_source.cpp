@@ -21,12 +21,11 @@ void AudioSource::playOneShot(const SoundRef& c, float volumeScale) {
     if (!c) return;
     ++played_;
     Backend& b = engine().backend();
-    if (idFrom_ != &b || idName_ != c.name) {
+    if (idFrom_ != &b) {
         idFrom_ = &b;
-        idName_ = c.name;
-        soundId_ = b.soundId(c.name);
+        soundId_ = -1;
     }
-    b.playSoundById(soundId_, c, reinterpret_cast<uintptr_t>(this), volume * volumeScale);
+    soundId_ = b.playSoundById(soundId_, c, reinterpret_cast<uintptr_t>(this), volume * volumeScale);
 }
 
 void AudioSource::play() {

@@ -1,7 +1,5 @@
 #pragma once
 // An audio source: plays clips once, at its object, through the backend.
-#include <string>
-
 #include "platform/engine/behaviour.h"
 
 namespace bf {
@@ -16,7 +14,6 @@ private:
     int soundId_ = -1;
     int played_ = 0;
     const Backend* idFrom_ = nullptr;
-    std::string idName_;
 
 public:
     void fields(Fields& f) override;

@@ -26,12 +26,13 @@ public:
     virtual void present(Engine&) {}
     // Plays a clip once; `source` identifies the playing object for voice caps.
     virtual void playSound(const SoundRef& clip, uintptr_t source, float volume) = 0;
-    // For clips played very often (a strike every frame): a number for the
-    // clip's name, looked up once and good for the backend's life, and the
-    // play by that number. -1: this backend plays by name only.
-    virtual int soundId(const std::string& /*clip*/) { return -1; }
-    virtual void playSoundById(int /*id*/, const SoundRef& clip, uintptr_t source, float volume) {
+    // The same for clips played very often (a strike every frame), by a
+    // number: the one this call returned last time for the same clip, -1 at
+    // first. Returns the number for next time; -1 where the backend plays by
+    // name only. A number that is not the clip's is looked up again.
+    virtual int playSoundById(int /*id*/, const SoundRef& clip, uintptr_t source, float volume) {
         playSound(clip, source, volume);
+        return -1;
     }
     // Plays a clip over and over for `source` (replacing its loop, if any)
     // until stopLoop(source).

@@ -30,20 +30,24 @@ TEST(SoundCounts, PlaysByIdCountAsPlaysByName) {
     source->playOneShot(strike);
     second->playOneShot(strike);
     source->playOneShot(SoundRef{});  // no clip: nothing played
-    const std::map<std::string, int> expected{{"shot", 1}, {"strike", 6}};
+    SoundRef edited{"strike"};
+    source->playOneShot(edited);
+    edited.name = "shot";  // the same field, another clip
+    source->playOneShot(edited);
+    const std::map<std::string, int> expected{{"shot", 2}, {"strike", 7}};
     EXPECT_EQ(backend.played(), expected);
-    EXPECT_EQ(source->playedCount(), 5);
+    EXPECT_EQ(source->playedCount(), 7);
 
-    // A name given a number but never played is not listed; an unknown
-    // number plays by name.
-    const int id = backend.soundId("silence");
-    EXPECT_EQ(backend.soundId("silence"), id);
-    EXPECT_NE(backend.soundId("strike"), id);
-    EXPECT_EQ(backend.played(), expected);
-    backend.playSoundById(999, SoundRef{"odd"}, 0, 1);
-    backend.playSoundById(id, SoundRef{"silence"}, 0, 1);
-    EXPECT_EQ(backend.played().at("odd"), 1);
-    EXPECT_EQ(backend.played().at("silence"), 1);
+    // A number belongs to its clip: given with another clip, or out of
+    // range, the clip is counted by its name all the same.
+    const int id = backend.playSoundById(-1, SoundRef{"silence"}, 0, 1);
+    EXPECT_EQ(backend.playSoundById(id, SoundRef{"silence"}, 0, 1), id);
+    const int odd = backend.playSoundById(id, SoundRef{"odd"}, 0, 1);
+    EXPECT_NE(odd, id);
+    EXPECT_EQ(backend.playSoundById(999, SoundRef{"odd"}, 0, 1), odd);
+    EXPECT_EQ(backend.played().at("silence"), 2);
+    EXPECT_EQ(backend.played().at("odd"), 2);
+    EXPECT_EQ(backend.played().at("strike"), 7);
     EXPECT_EQ(backend.played().size(), 4u);
 }
 
