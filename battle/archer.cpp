@@ -27,10 +27,28 @@ bool shotDue(const Animator& a, bool shooting) {
     return !shooting && a.getBool("Attacking") && cycleMark(a) >= kShotMark;
 }
 
-bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow) {
+bool shotDue(const Animator& a, int attacking, bool shooting) {
+    // Without the parameter, the lookup by name logs it once.
+    if (attacking < 0) return shotDue(a, shooting);
+    return !shooting && a.getBool(attacking) && cycleMark(a) >= kShotMark;
+}
+
+int attackingId(const Animator* a) { return a ? a->parameterId("Attacking") : -1; }
+
+bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow, signed char* shown) {
+    return watchBow(a, -1, shooting, animationArrow, shown);
+}
+
+bool watchBow(const Animator& a, int attacking, bool shooting, const ObjectRef& animationArrow, signed char* shown) {
     const float mark = cycleMark(a);
-    if (GameObject* hand = animationArrow.get()) hand->setActive(mark > kDrawMark && mark < kShotMark);
-    return shotDue(a, shooting);
+    const bool drawn = mark > kDrawMark && mark < kShotMark;
+    // Only the bow's own watch switches the hand's arrow.
+    if (!shown || Character::literalRules || *shown != static_cast<signed char>(drawn))
+        if (GameObject* hand = animationArrow.get()) {
+            hand->setActive(drawn);
+            if (shown) *shown = drawn;
+        }
+    return shotDue(a, attacking, shooting);
 }
 
 Vec3 launchForce(float d, float h) { return {0, 12.0f * d + 45.0f * h, 55.0f * d}; }
@@ -93,11 +111,15 @@ ComponentRef<Animator> findAnimator(const Behaviour& troop) {
 
 void archer::fields(Fields& f) { ranged::bowFields(f, arrow, arrowSpawner, animationArrow); }
 
-void archer::start() { animator = ranged::findAnimator(*this); }
+void archer::start() {
+    animator = ranged::findAnimator(*this);
+    attacking = ranged::attackingId(animator.get());
+    handShown = -1;
+}
 
 void archer::update() {
     Animator* a = animator.get();
-    if (a && ranged::watchBow(*a, shooting, animationArrow)) startSequence(shoot());
+    if (a && ranged::watchBow(*a, attacking, shooting, animationArrow, &handShown)) startSequence(shoot());
 }
 
 void archer::lateUpdate() { ranged::lateLaunch(gameObject(), addArrowForce, newArrow, arrowSpawner, shootingForce); }

@@ -19,11 +19,18 @@ void bowFields(Fields& f, TemplateRef& arrow, ObjectRef& arrowSpawner, ObjectRef
 // The cycle mark: the fraction of the attack state's normalized time.
 float cycleMark(const Animator& a);
 // The shot trigger: "Attacking", mark at least 0.95, no shot running.
+// `attacking` is the animator's id of "Attacking" (attackingId()), looked up
+// once; the forms without it look the name up.
 bool shotDue(const Animator& a, bool shooting);
+bool shotDue(const Animator& a, int attacking, bool shooting);
+// The id of "Attacking" on the troop's animator, -1 without one.
+int attackingId(const Animator* a);
 // A bowman's per-frame watch of its attack animation: shows the arrow in
 // the hand between the draw and shot marks, whether attacking or not, and
-// says whether a shot is due.
-bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow);
+// says whether a shot is due. With `shown` (-1 unknown, else 0 or 1), the
+// hand's arrow is switched only when that changes it.
+bool watchBow(const Animator& a, bool shooting, const ObjectRef& animationArrow, signed char* shown = nullptr);
+bool watchBow(const Animator& a, int attacking, bool shooting, const ObjectRef& animationArrow, signed char* shown);
 // The launch force in the troop's own axes (sideways, up, forward) for an
 // aim point d away and h above the troop.
 Vec3 launchForce(float d, float h);
@@ -64,6 +71,8 @@ public:
     ObjectRef newArrow;
     float shootingForce = 0;
     ComponentRef<Animator> animator;
+    int attacking = -1;          // the animator's id of "Attacking"
+    signed char handShown = -1;  // as this behaviour last set it; -1 unknown
 
     Sequence shoot();
 };

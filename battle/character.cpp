@@ -1,9 +1,13 @@
 #include "battle/character.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "battle/castle.h"
 #include "battle/character_manager.h"
@@ -48,6 +52,33 @@ std::string templateName(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (const Template* t = p->sourceTemplate()) return "template '" + t->name() + "'";
     return "placed in the scene";
+}
+
+// The same bits: a skipped write must be one that would have changed none.
+template <class T>
+bool same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The main camera, looked up once a frame for every hurt unit's health bar.
+// The target prepass opens the frame's entry, so that it never outlives the
+// scene; no behaviour switches cameras in the middle of the units' step.
+struct FrameCamera {
+    const Scene* scene = nullptr;
+    uint64_t frame = 0;
+    bool looked = false;
+    Camera* camera = nullptr;
+};
+FrameCamera frameCamera;
+
+Camera* mainCamera(Scene& s) {
+    FrameCamera& c = frameCamera;
+    if (Character::literalRules || c.scene != &s || c.frame != s.engine().time().frameCount) return Camera::main(s);
+    if (!c.looked) {
+        c.camera = Camera::main(s);
+        c.looked = true;
+    }
+    return c.camera;
 }
 
 }  // namespace
@@ -102,19 +133,23 @@ bool Character::checkParts() {
     }
     animators.clear();
     for (Animator* a : found) animators.emplace_back(a);
+    firstHasAttacking_ = found.front()->hasParameter(kAttacking);
     health = h;
     healthbar = bar;
+    slider_ = bar->get<Slider>();
     selectedObject = marker;
     return true;
 }
 
-bool Character::literalTargetScan = false;
+bool Character::literalRules = false;
 
 void Character::start() {
     Scene& s = scene();
-    s.addUpdatePrepass("Character targets", [&s] { planTargets(s); });
+    s.addUpdatePrepass("Character targets",
+                       [&s, tags = std::make_shared<std::vector<std::string>>()] { planTargets(s, *tags); });
     selected = false;
     goingToClickedPos = false;
+    written_ = {};
     ready_ = checkParts();
     if (!ready_) return;
 
@@ -127,6 +162,7 @@ void Character::start() {
     findClosestCastle();
 
     if (GameObject* dust = gameObject().child(names::kDust)) dustEffect = dust->get<ParticleEffect>();
+    if (ParticleEffect* dust = dustEffect.get()) dustLoops_ = dust->looping;
     if (wizard) startSequence(spawnSkeletons());
 }
 
@@ -140,66 +176,70 @@ void Character::update() {
     if (!castle.live()) findClosestCastle();
 
     // 2. Health bar: shown from the first hurt on, turned away from the camera.
-    if (lives != startLives) {
-        if (GameObject* h = health.get()) {
-            h->setActive(true);
-            if (Camera* cam = Camera::main(scene()))
-                h->lookAt(self.position() * 2.0f - cam->gameObject().position());
-        }
-        if (Slider* s = healthSlider()) s->setValue(lives);
-    }
+    if (lives != startLives) showHealth(self);
 
     // 3. Selection marker, for the player's units only.
-    if (self.compareTag(tags::kKnight))
-        if (GameObject* m = selectedObject.get()) m->setActive(selected);
+    if (self.compareTag(tags::kKnight) && (literalRules || selected != written_.markerShown))
+        if (GameObject* m = selectedObject.get()) {
+            m->setActive(selected);
+            written_.markerShown = selected;
+        }
 
     // Pick the foe to fight.
-    findCurrentTarget();
+    const bool planned = findCurrentTarget();
 
     // 5. Exactly one of: walk order, quarry in reach, march on the castle.
+    // A planned step knows the target's place and the agent's state without
+    // looking at them again; only this step changes the agent until the
+    // crowd moves.
     const Vec3 pos = self.position();
-    GameObject* target = currentTarget.get();
+    GameObject* target = planned ? plan_.target : currentTarget.get();
+    bool running = planned && !plan_.agentStopped;  // the agent is known not to be stopped
+    auto resume = [&] {
+        if (!running || literalRules) agent->resume();
+        running = true;
+    };
     if (goingToClickedPos) {
         if (distance(pos, targetPosition) < agent->stoppingDistance + kArrivalMargin) {
             goingToClickedPos = false;
             agent->stoppingDistance = defaultStoppingDistance;
             if (!wizardSpawns) agent->resume();
         }
-    } else if (target && distance(pos, target->position()) < minAttackDistance) {
-        const Vec3 tpos = target->position();
-        if (!wizardSpawns) agent->resume();
-        agent->setDestination(tpos);
-        if (distance(pos, tpos) <= agent->stoppingDistance) {
-            self.lookAt({tpos.x, pos.y, tpos.z});
-            for (size_t i = 0; i < animators.size(); ++i) {
-                audio_->playOneShot(attackSound);
-                if (Animator* a = animatorAt(i)) a->setBool(kAttacking, true);
-            }
-            if (Character* victim = target->get<Character>())
-                victim->lives -= dt * damage;
+    } else if (target && distance(pos, planned ? plan_.targetPosition : target->position()) < minAttackDistance) {
+        const Vec3 tpos = planned ? plan_.targetPosition : target->position();
+        if (!wizardSpawns) resume();
+        setDestination(tpos, planned);
+        if (distance(pos, tpos) <= (planned ? plan_.stoppingDistance : agent->stoppingDistance)) {
+            face(self, pos, {tpos.x, pos.y, tpos.z});
+            // The sound is every frame, once per controller, as the strike.
+            for (size_t i = 0; i < animators.size(); ++i) audio_->playOneShot(attackSound);
+            setAttacking(true);
+            if (Character* v = planned ? plan_.victim : victim(*target))
+                v->lives -= dt * damage;
             else
                 log::once("character-victim:" + target->name(), "'{}' is tagged '{}' but has no Character to strike",
                           target->name(), target->tag());
         } else if (!wizardSpawns) {
-            setAllAnimators(kAttacking, false);
+            setAttacking(false);
         }
     } else {
-        if (!wizardSpawns) agent->resume();
-        agent->setDestination(castleAttackPosition);
+        if (!wizardSpawns) resume();
+        setDestination(castleAttackPosition, planned);
         Castle* c = nullptr;
         if (GameObject* co = castle.get()) {
-            c = co->get<Castle>();
+            c = castleOf(*co);
             if (!c)
                 log::once("character-castle:" + co->name(), "'{}' is tagged '{}' but has no Castle to strike",
                           co->name(), co->tag());
         }
         if (c && distance(pos, castleAttackPosition) <= castleStoppingDistance + c->size) {
             agent->stop();
-            setAllAnimators(kAttacking, true);
+            running = false;
+            setAttacking(true);
             c->lives -= dt * damage;
         } else if (!wizardSpawns) {
-            agent->resume();
-            setAllAnimators(kAttacking, false);
+            resume();
+            setAttacking(false);
         }
     }
 
@@ -213,6 +253,100 @@ void Character::update() {
     checkForClickedPosition();
 }
 
+void Character::showHealth(GameObject& self) {
+    Written& w = written_;
+    GameObject* h = nullptr;
+    if (literalRules || !w.healthShown) {
+        h = health.get();
+        if (h) {
+            h->setActive(true);
+            w.healthShown = true;
+        }
+    }
+    // The bar's turn follows from the unit's pose and the camera's place
+    // alone: the same three give the same turn.
+    if (Camera* cam = mainCamera(scene())) {
+        const Vec3 p = self.position(), camera = cam->gameObject().position();
+        const Quat r = self.rotation();
+        if (literalRules || !w.barTurned || !same(p, w.barUnitPosition) || !same(r, w.barUnitRotation) ||
+            !same(camera, w.barCamera)) {
+            if (!h) h = health.get();
+            if (h) {
+                h->lookAt(p * 2.0f - camera);
+                w.barTurned = true;
+                w.barUnitPosition = p;
+                w.barUnitRotation = r;
+                w.barCamera = camera;
+            }
+        }
+    }
+    if (literalRules || !w.sliderSet || !same(lives, w.sliderValue))
+        if (Slider* s = healthSlider()) {
+            s->setValue(lives);
+            w.sliderSet = true;
+            w.sliderValue = lives;
+        }
+}
+
+// The agent already heading for exactly this point, on the path planned for
+// it, would take it as it is: nothing to tell it.
+void Character::setDestination(Vec3 p, bool planned) {
+    if (literalRules) return void(agent->setDestination(p));
+    if (planned) {
+        if (plan_.agentSettled && same(plan_.agentDestination, p)) return;
+    } else if (const NavAgent& a = *agent; a.hasDestination_ && same(a.destination_, p) && same(a.plannedFrom_, p) &&
+               a.world && a.world == &scene().nav()) {
+        return;
+    }
+    agent->setDestination(p);
+}
+
+// Turning a unit that stands where it stood toward the point it faced
+// already, and that nothing else turned since, would give the same turn.
+void Character::face(GameObject& self, Vec3 pos, Vec3 point) {
+    Written& w = written_;
+    if (!literalRules && !self.parent() && w.faced && same(pos, w.facedFrom) && same(point, w.facedPoint) &&
+        same(self.rotation(), w.facedRotation))
+        return;
+    self.lookAt(point);
+    w.faced = true;
+    w.facedFrom = pos;
+    w.facedPoint = point;
+    w.facedRotation = self.rotation();
+}
+
+// Only this behaviour sets "Attacking": while every controller holds the
+// value already, setting it again changes nothing.
+void Character::setAttacking(bool value) {
+    if (!literalRules && written_.attacking == static_cast<int>(value)) return;
+    setAllAnimators(kAttacking, value);
+    written_.attacking = value;
+}
+
+// A unit's behaviours stay on it while it lives: the first Character found
+// on an object stays its first.
+Character* Character::victim(GameObject& target) {
+    Written& w = written_;
+    if (literalRules) return target.get<Character>();
+    const ObjectRef ref(&target);
+    if (!(w.victimObject == ref) || !w.victim) {
+        w.victimObject = ref;
+        w.victim = target.get<Character>();
+    }
+    return w.victim;
+}
+
+Castle* Character::castleOf(GameObject& c) {
+    Written& w = written_;
+    if (literalRules) return c.get<Castle>();
+    const ObjectRef ref(&c);
+    if (!(w.castleObject == ref) || !w.castle) {
+        w.castleObject = ref;
+        w.castle = c.get<Castle>();
+    }
+    return w.castle;
+}
+
 void Character::findClosestCastle() {
     if (GameObject* c = rules::nearestWithTag(scene(), attackCastleTag, gameObject().position())) {
         castle = c;
@@ -220,47 +354,92 @@ void Character::findClosestCastle() {
     }
 }
 
-void Character::planTargets(Scene& scene) {
-    if (literalTargetScan) return;
+void Character::planTargets(Scene& scene, std::vector<std::string>& gridTags) {
     const uint64_t frame = scene.engine().time().frameCount;
-    std::vector<Character*> units;
-    const TagGrid* grid = nullptr;
-    const std::string* gridTag = nullptr;
-    // Grids are built and positions read here, on one thread: reading a
-    // position may clean its parents' cached poses.
+    frameCamera = {&scene, frame, false, nullptr};
+    if (literalRules) return;
+    // The foes' grids are built first, on one thread: building reads every
+    // member's pose, after which reading one writes nothing and the units
+    // can be planned side by side. A unit whose tag has no grid yet, or
+    // whose pose is stale, is planned here afterwards.
+    std::vector<const TagGrid*> grids;
+    for (const std::string& tag : gridTags) grids.push_back(&scene.tagGrid(tag));
     const std::vector<Behaviour*>& all = scene.behavioursOfType(kTypeName);
-    constexpr size_t kAhead = 8;  // units lie scattered in memory
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i + kAhead < all.size()) __builtin_prefetch(all[i + kAhead]);
-        if (i + kAhead / 2 < all.size()) __builtin_prefetch(&all[i + kAhead / 2]->gameObject());
-        auto* c = static_cast<Character*>(all[i]);
-        if (!c->started() || !c->enabled() || !c->ready_ || !c->gameObject().activeInHierarchy()) continue;
-        if (!gridTag || *gridTag != c->attackTag) {
-            grid = &scene.tagGrid(c->attackTag);
-            gridTag = &c->attackTag;
-        }
-        TargetPlan& p = c->plan_;
-        p.frame = frame;
-        p.grid = grid;
-        p.gridVersion = grid->version();
-        p.position = c->gameObject().position();
-        p.held = c->currentTarget;
-        GameObject* held = p.held.get();
-        p.holding = held != nullptr;
-        p.heldPosition = held ? held->position() : Vec3{};
-        units.push_back(c);
-    }
-    scene.engine().jobs().forEach(units.size(), kPlanGrain, [&units](size_t begin, size_t end) {
+    std::atomic<bool> left{false};
+    scene.engine().jobs().forEach(all.size(), kPlanGrain, [&](size_t begin, size_t end) {
+        constexpr size_t kAhead = 8;  // units lie scattered in memory
+        bool missed = false;
         for (size_t i = begin; i < end; ++i) {
-            TargetPlan& p = units[i]->plan_;
-            p.pick = rules::chooseTargetIndex(*p.grid, p.position, p.holding, p.heldPosition);
+            if (i + kAhead < end) __builtin_prefetch(all[i + kAhead]);
+            if (i + kAhead / 2 < end) __builtin_prefetch(&all[i + kAhead / 2]->gameObject());
+            auto* c = static_cast<Character*>(all[i]);
+            c->plan_.frame = 0;
+            if (!c->started() || !c->enabled() || !c->ready_ || !c->gameObject().activeInHierarchy()) continue;
+            size_t k = 0;
+            while (k < gridTags.size() && gridTags[k] != c->attackTag) ++k;
+            if (k == gridTags.size() || !c->gameObject().poseClean()) {
+                missed = true;
+                continue;
+            }
+            c->planStep(*grids[k], frame);
+            missed = missed || c->plan_.frame == 0;
         }
+        if (missed) left = true;
     });
+    if (!left) return;
+    for (Behaviour* b : all) {
+        auto* c = static_cast<Character*>(b);
+        if (c->plan_.frame == frame || !c->started() || !c->enabled() || !c->ready_ ||
+            !c->gameObject().activeInHierarchy())
+            continue;
+        if (std::find(gridTags.begin(), gridTags.end(), c->attackTag) == gridTags.end())
+            gridTags.push_back(c->attackTag);
+        // Reading the poses here cleans them; the plan then reads clean ones.
+        c->gameObject().position();
+        if (GameObject* held = c->currentTarget.get()) held->position();
+        c->planStep(scene.tagGrid(c->attackTag), frame);
+    }
 }
 
-void Character::findCurrentTarget() {
+// Reads only: the unit's and its foes' poses (clean ones), the grid, the
+// agent and the components of the chosen foe. Leaves the plan unmade when a
+// pose it needs is stale.
+void Character::planStep(const TagGrid& grid, uint64_t frame) {
+    TargetPlan& p = plan_;
+    const GameObject& self = gameObject();
+    if (!self.poseClean()) return;
+    p.grid = &grid;
+    p.gridVersion = grid.version();
+    p.position = self.position();
+    p.held = currentTarget;
+    GameObject* held = p.held.get();
+    if (held && !held->poseClean()) return;
+    p.pick = rules::chooseTargetIndex(grid, p.position, held != nullptr, held ? held->position() : Vec3{});
+    p.target = p.pick >= 0 ? grid.object(p.pick) : held;
+    if (p.target && !p.target->poseClean()) return;
+    p.targetPosition = p.target ? p.target->position() : Vec3{};
+    p.victim = p.target ? victim(*p.target) : nullptr;
+    const NavAgent& a = *agent;
+    p.agentStopped = a.isStopped();
+    p.agentSettled = a.hasDestination_ && same(a.destination_, a.plannedFrom_) && a.world &&
+                     a.world == &gameObject().scene().nav();
+    p.agentDestination = a.destination_;
+    p.stoppingDistance = a.stoppingDistance;
+    p.frame = frame;
+}
+
+// The plan holds while the frame, the unit's place, its held target and the
+// foes' grid are as they were: the grid's version stays only while no foe
+// moved, so the target still stands where the plan saw it.
+bool Character::takePlan(const TagGrid& foes, Vec3 pos) {
+    const TargetPlan& p = plan_;
+    return p.frame == engine().time().frameCount && p.grid == &foes && p.gridVersion == foes.version() &&
+           same(p.position, pos) && p.held == currentTarget;
+}
+
+bool Character::findCurrentTarget() {
     const Vec3 pos = gameObject().position();
-    if (literalTargetScan) {
+    if (literalRules) {
         scene().findWithTag(attackTag, enemies);
         float best = std::numeric_limits<float>::infinity();
         for (GameObject* o : enemies) {
@@ -270,20 +449,17 @@ void Character::findCurrentTarget() {
             GameObject* held = currentTarget.get();
             if (!held || distance(pos, held->position()) > rules::kKeepTargetDistance) currentTarget = o;
         }
-        return;
+        return false;
     }
     const TagGrid& foes = scene().tagGrid(attackTag);
+    if (takePlan(foes, pos)) {
+        if (plan_.pick >= 0) currentTarget = foes.object(plan_.pick);
+        return true;
+    }
     GameObject* held = currentTarget.get();
-    const Vec3 heldPos = held ? held->position() : Vec3{};
-    const TargetPlan& p = plan_;
-    int pick;
-    if (p.frame == engine().time().frameCount && p.grid == &foes && p.gridVersion == foes.version() &&
-        p.position == pos && p.held == currentTarget && p.holding == (held != nullptr) &&
-        (!held || p.heldPosition == heldPos))
-        pick = p.pick;
-    else
-        pick = rules::chooseTargetIndex(foes, pos, held != nullptr, heldPos);
+    const int pick = rules::chooseTargetIndex(foes, pos, held != nullptr, held ? held->position() : Vec3{});
     if (pick >= 0) currentTarget = foes.object(pick);  // anything else keeps the target
+    return false;
 }
 
 void Character::checkForClickedPosition() {
@@ -313,7 +489,7 @@ void Character::checkForClickedPosition() {
     targetPosition = hit.point;
     goingToClickedPos = true;
     if (gameObject().get("archer")) agent->stoppingDistance = kArcherWalkStoppingDistance;
-    setAllAnimators(kAttacking, false);
+    setAttacking(false);
     if (GameObject* marker = CharacterManager::target.get()) {
         marker->setPosition(hit.point);
         marker->setActive(true);
@@ -370,8 +546,17 @@ void Character::updateDust() {
     ParticleEffect* dust = dustEffect.get();
     if (!dust) return;
     const bool attacking = firstAnimatorBool(kAttacking);
-    if (!attacking && !dust->isPlaying()) dust->play();
-    else if (attacking && dust->isPlaying()) dust->stop();
+    signed char& known = written_.dustPlaying;
+    const bool playing = !literalRules && dustLoops_ && known >= 0 ? known != 0 : dust->isPlaying();
+    if (!attacking && !playing) {
+        dust->play();
+        known = 1;
+    } else if (attacking && playing) {
+        dust->stop();
+        known = 0;
+    } else {
+        known = playing;
+    }
 }
 
 bool Character::quarryInReach() const {
@@ -388,13 +573,12 @@ void Character::setAllAnimators(const std::string& parameter, bool value) {
 
 bool Character::firstAnimatorBool(const std::string& parameter) const {
     Animator* a = animatorAt(0);
+    if (a && !literalRules && written_.attacking >= 0 && firstHasAttacking_ && &parameter == &kAttacking)
+        return written_.attacking != 0;
     return a && a->getBool(parameter);
 }
 
-Slider* Character::healthSlider() const {
-    GameObject* bar = healthbar.get();
-    return bar ? bar->get<Slider>() : nullptr;
-}
+Slider* Character::healthSlider() const { return slider_.get(); }
 
 ParticleEffect* Character::spawnParticles() const {
     GameObject* o = spawnEffect.get();

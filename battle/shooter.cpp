@@ -16,11 +16,14 @@ void shooter::fields(Fields& f) {
     f.field("animationArrow", animationArrow);
 }
 
-void shooter::start() { animator = ranged::findAnimator(*this); }
+void shooter::start() {
+    animator = ranged::findAnimator(*this);
+    attacking = ranged::attackingId(animator.get());
+}
 
 void shooter::update() {
     Animator* a = animator.get();
-    if (a && ranged::shotDue(*a, shooting)) startSequence(shoot());
+    if (a && ranged::shotDue(*a, attacking, shooting)) startSequence(shoot());
 }
 
 void shooter::lateUpdate() { ranged::lateLaunch(gameObject(), addArrowForce, newArrow, arrowSpawner, shootingForce); }

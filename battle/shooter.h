@@ -26,6 +26,7 @@ public:
     ObjectRef bullet;
     float shootingForce = 0;
     ComponentRef<Animator> animator;
+    int attacking = -1;  // the animator's id of "Attacking"
 
     Sequence shoot();
 };

@@ -43,7 +43,10 @@ void Animator::awake() {
 }
 
 void Animator::prepare() {
-    values_.resize(parameters.size(), 0);
+    // Parameters dropped from the list read false if they come back.
+    const size_t keep = std::min(parameters.size(), size_t{64});
+    bits_ &= keep == 64 ? ~uint64_t{0} : (uint64_t{1} << keep) - 1;
+    moreValues_.resize(parameters.size() > 64 ? parameters.size() - 64 : 0, 0);
     whenIndex_.assign(states.size(), kDefault);
     for (size_t i = 0; i < states.size(); ++i) {
         const std::string& when = states[i].when;
@@ -58,9 +61,16 @@ void Animator::prepare() {
     if (current_ >= static_cast<int>(states.size())) {
         current_ = -1;
         normalized_ = 0;
+    } else if (current_ >= 0) {
+        // The same place may hold another state now: go on with its clip.
+        const AnimatorState& s = states[static_cast<size_t>(current_)];
+        speed_ = speedOf(s);
+        length_ = lengthOf(s);
+        loop_ = s.loop;
     }
     preparedParams_ = parameters.size();
     preparedStates_ = states.size();
+    repick_ = true;
 }
 
 int Animator::parameterIndex(const std::string& name) const {
@@ -75,14 +85,18 @@ void Animator::reportUnknown(const std::string& name) const {
 
 bool Animator::hasParameter(const std::string& name) const { return parameterIndex(name) >= 0; }
 
-void Animator::setBool(const std::string& name, bool value) {
+void Animator::setBool(const std::string& name, bool on) {
     if (!prepared()) prepare();
     int p = parameterIndex(name);
     if (p < 0) {
         reportUnknown(name);
         return;
     }
-    values_[static_cast<size_t>(p)] = value ? 1 : 0;
+    const size_t i = static_cast<size_t>(p);
+    if (value(i) == on) return;
+    if (i < 64) bits_ ^= uint64_t{1} << i;
+    else moreValues_[i - 64] = on ? 1 : 0;
+    repick_ = true;
 }
 
 bool Animator::getBool(const std::string& name) const {
@@ -91,7 +105,7 @@ bool Animator::getBool(const std::string& name) const {
         reportUnknown(name);
         return false;
     }
-    return static_cast<size_t>(p) < values_.size() && values_[static_cast<size_t>(p)] != 0;
+    return value(static_cast<size_t>(p));
 }
 
 int Animator::pickState() const {
@@ -99,7 +113,7 @@ int Animator::pickState() const {
     int fallback = -1;
     for (size_t i = 0; i < states.size(); ++i) {
         int w = whenIndex_[i];
-        if (w >= 0 && values_[static_cast<size_t>(w)]) return static_cast<int>(i);
+        if (w >= 0 && value(static_cast<size_t>(w))) return static_cast<int>(i);
         if (w == kDefault && fallback < 0) fallback = static_cast<int>(i);
     }
     return fallback >= 0 ? fallback : 0;
@@ -138,21 +152,34 @@ float Animator::speedOf(const AnimatorState& s) const {
     return 0;
 }
 
+// Checks the state's clip once, on entering it: a bad length or speed is
+// logged then, and the frames that follow only step.
+void Animator::enter(int state) {
+    current_ = state;
+    normalized_ = 0;
+    const AnimatorState& s = states[static_cast<size_t>(state)];
+    speed_ = speedOf(s);
+    length_ = lengthOf(s);
+    loop_ = s.loop;
+}
+
 void Animator::update() {
     if (!prepared()) prepare();
-    int next = pickState();
-    if (next < 0) return;
-    if (next != current_) {
-        current_ = next;
-        normalized_ = 0;
+    if (repick_) {
+        // The pick follows the parameters alone: while none changed it stays.
+        repick_ = false;
+        const int next = pickState();
+        if (next < 0) return;
+        if (next != current_) enter(next);
+    } else if (current_ < 0) {
+        return;
     }
-    const AnimatorState& s = states[static_cast<size_t>(current_)];
-    double step = static_cast<double>(engine().time().deltaTime) * speedOf(s) / lengthOf(s);
+    double step = static_cast<double>(engine().time().deltaTime) * speed_ / length_;
     if (!(step > 0)) return;
     double t = normalized_ + step;
     double whole = std::ceil(t);
     if (whole - t < kCycleSnap * std::max(1.0, whole)) t = whole;  // only ever forward
-    normalized_ = s.loop ? t : std::min(t, 1.0);
+    normalized_ = loop_ ? t : std::min(t, 1.0);
 }
 
 }  // namespace bf

@@ -20,7 +20,12 @@ void AudioSource::start() {
 void AudioSource::playOneShot(const SoundRef& c, float volumeScale) {
     if (!c) return;
     ++played_;
-    engine().backend().playSound(c, reinterpret_cast<uintptr_t>(this), volume * volumeScale);
+    Backend& b = engine().backend();
+    if (idFrom_ != &b) {
+        idFrom_ = &b;
+        soundId_ = -1;
+    }
+    soundId_ = b.playSoundById(soundId_, c, reinterpret_cast<uintptr_t>(this), volume * volumeScale);
 }
 
 void AudioSource::play() {

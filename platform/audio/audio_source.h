@@ -4,8 +4,17 @@
 
 namespace bf {
 
+class Backend;
+
 class AudioSource : public Behaviour {
     BF_BEHAVIOUR(AudioSource)
+private:
+    // The backend's number for the clip last played, so that a clip played
+    // every frame is looked up by name once. First: a strike reads nothing else.
+    int soundId_ = -1;
+    int played_ = 0;
+    const Backend* idFrom_ = nullptr;
+
 public:
     void fields(Fields& f) override;
     void start() override;
@@ -23,7 +32,6 @@ public:
     int playedCount() const { return played_; }
 
 private:
-    int played_ = 0;
     bool looping_ = false;
 };
 

@@ -26,6 +26,14 @@ public:
     virtual void present(Engine&) {}
     // Plays a clip once; `source` identifies the playing object for voice caps.
     virtual void playSound(const SoundRef& clip, uintptr_t source, float volume) = 0;
+    // The same for clips played very often (a strike every frame), by a
+    // number: the one this call returned last time for the same clip, -1 at
+    // first. Returns the number for next time; -1 where the backend plays by
+    // name only. A number that is not the clip's is looked up again.
+    virtual int playSoundById(int /*id*/, const SoundRef& clip, uintptr_t source, float volume) {
+        playSound(clip, source, volume);
+        return -1;
+    }
     // Plays a clip over and over for `source` (replacing its loop, if any)
     // until stopLoop(source).
     virtual void playLoop(const SoundRef& /*clip*/, uintptr_t /*source*/, float /*volume*/) {}

@@ -16,8 +16,6 @@ ObjectRef::ObjectRef(const GameObject* obj) {
     }
 }
 
-GameObject* ObjectRef::get() const { return generation ? objectdb::resolve(index, generation) : nullptr; }
-
 GameObject::GameObject(Scene* scene, std::string name, uint64_t serial)
     : scene_(scene), name_(std::move(name)), serial_(serial) {
     slot_ = objectdb::add(this);

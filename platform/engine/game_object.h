@@ -67,6 +67,9 @@ public:
     void setRotation(Quat r);
     void setPose(Vec3 p, Quat r);
     // Euler angles in degrees, each in 0 to 360.
+    // The cached world pose is up to date: reading it writes nothing, so
+    // threads may read it side by side while nothing moves.
+    bool poseClean() const { return !worldDirty_; }
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     Vec3 localEulerAngles() const { return localRot_.eulerAngles(); }
     Vec3 forward() const { return rotation() * Vec3::forward(); }

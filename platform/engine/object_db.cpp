@@ -4,12 +4,10 @@
 
 namespace bf::objectdb {
 
+std::vector<detail::Slot> detail::slots(1);
+
 namespace {
-struct Slot {
-    GameObject* obj = nullptr;
-    uint32_t generation = 1;
-};
-std::vector<Slot> slots(1);  // slot 0 is never used
+using detail::slots;
 std::vector<uint32_t> freeSlots;
 }  // namespace
 
@@ -34,13 +32,5 @@ void retire(uint32_t slot) {
 }
 
 void release(uint32_t slot) { retire(slot); }
-
-uint32_t generation(uint32_t slot) { return slot < slots.size() && slots[slot].obj ? slots[slot].generation : 0; }
-
-GameObject* resolve(uint32_t slot, uint32_t gen) {
-    if (slot >= slots.size()) return nullptr;
-    const Slot& s = slots[slot];
-    return s.generation == gen ? s.obj : nullptr;
-}
 
 }  // namespace bf::objectdb

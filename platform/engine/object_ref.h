@@ -4,6 +4,8 @@
 // resolves to nothing. Generation 0 means "no object".
 #include <cstdint>
 
+#include "platform/engine/object_db.h"
+
 namespace bf {
 
 class GameObject;
@@ -15,7 +17,7 @@ struct ObjectRef {
     constexpr ObjectRef() = default;
     ObjectRef(const GameObject* obj);  // NOLINT: implicit, a pointer is the common source
 
-    GameObject* get() const;
+    GameObject* get() const { return generation ? objectdb::resolve(index, generation) : nullptr; }
     GameObject* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool live() const { return get() != nullptr; }

@@ -349,10 +349,20 @@ void Scene::runPass(std::vector<Behaviour*>& list, unsigned char quietBit, void 
     bool quiet = false;
     // Tens of thousands of behaviours scattered in memory: ask for each one,
     // and then for its object, a few steps before it is looked at.
+    // A behaviour's step reads past its first line (its first 128 bytes lie
+    // on two or three), and the object's activity lies on its second.
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
-        if (i + kAhead / 2 < n) __builtin_prefetch(list[i + kAhead / 2]->object_);
+        if (i + kAhead < n) {
+            __builtin_prefetch(list[i + kAhead]);
+            __builtin_prefetch(reinterpret_cast<const char*>(list[i + kAhead]) + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(list[i + kAhead]) + 127);
+        }
+        if (i + kAhead / 2 < n) {
+            const GameObject* o = list[i + kAhead / 2]->object_;
+            __builtin_prefetch(o);
+            __builtin_prefetch(&o->activeInHierarchy_);
+        }
         Behaviour* b = list[i];
         if (b->started_ && b->enabled_ && b->object_->activeInHierarchy()) {
             (b->*step)();

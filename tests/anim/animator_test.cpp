@@ -246,4 +246,61 @@ TEST_F(AnimatorTest, WithoutStatesItIsHarmless) {
     EXPECT_EQ(a->currentStateIndex(), -1);
 }
 
+TEST_F(AnimatorTest, ParameterIdsReadTheSameValuesAsNames) {
+    // Past 64 parameters the values live apart from the first ones: both
+    // kinds must select states and read back.
+    std::vector<std::string> params;
+    for (int i = 0; i < 70; ++i) params.push_back("p" + std::to_string(i));
+    bf::Animator* a = make({state("Late", 1, "p69"), state("Early", 1, "p3"), state("Idle")}, params);
+    const int late = a->parameterId("p69"), early = a->parameterId("p3");
+    EXPECT_EQ(late, 69);
+    EXPECT_EQ(a->parameterId("nope"), -1);
+    for (int id : {-1, 70, 1000}) EXPECT_FALSE(a->getBool(id)) << id;
+
+    struct Step {
+        const char* name;
+        bool on;
+        const char* state;
+    };
+    const Step steps[] = {{"p3", true, "Early"}, {"p69", true, "Late"}, {"p3", false, "Late"},
+                          {"p69", false, "Idle"}, {"p63", true, "Idle"}, {"p64", true, "Idle"}};
+    for (const Step& s : steps) {
+        a->setBool(s.name, s.on);
+        frames(1);
+        EXPECT_EQ(a->currentState(), s.state) << s.name << " " << s.on;
+        EXPECT_EQ(a->getBool(a->parameterId(s.name)), s.on);
+        EXPECT_EQ(a->getBool(s.name), s.on);
+    }
+    EXPECT_FALSE(a->getBool(late));
+    EXPECT_FALSE(a->getBool(early));
+    EXPECT_TRUE(a->getBool(63));
+    EXPECT_TRUE(a->getBool(64));
+}
+
+TEST_F(AnimatorTest, ListsChangedAfterAwakeArePreparedAgain) {
+    bf::Animator* a = make(soldierStates());
+    a->setBool("run", true);
+    frames(5);
+    ASSERT_EQ(a->currentState(), "Run");
+
+    // A new state in front of the rest: its parameter is picked at once, and
+    // the index the animator held now names another state.
+    a->parameters.push_back("cheer");
+    a->states.insert(a->states.begin(), state("Cheer", 0.4f, "cheer"));
+    frames(1);
+    EXPECT_EQ(a->currentState(), "Run");
+    a->setBool("cheer", true);
+    frames(1);
+    EXPECT_EQ(a->currentState(), "Cheer");
+    EXPECT_NEAR(a->normalizedTime(), 0.02f / 0.4f, 1e-5f);
+
+    // A parameter dropped and added back reads false again.
+    a->parameters.pop_back();
+    a->states.erase(a->states.begin());
+    frames(1);
+    EXPECT_EQ(a->currentState(), "Run");
+    a->parameters.push_back("cheer");
+    EXPECT_FALSE(a->getBool("cheer"));
+}
+
 }  // namespace
