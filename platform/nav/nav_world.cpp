@@ -458,73 +458,24 @@ struct NavWorld::Impl {
         return false;
     }
 
-    // After the crowd moved: arrival, the object's pose and velocity.
+    // After the crowd moved: arrival, the object's pose and velocity, one
+    // agent after another.
     void finish(NavAgent& a, float dt) {
-        const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
-        if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
+        if (crowd->getAgent(a.crowdIndex)->state == DT_CROWDAGENT_STATE_INVALID) {
             // The mesh went from under it (an obstacle appeared there).
-            if (!place(a, toVec(ag->npos), kDestinationExtents)) return;
-            ag = crowd->getAgent(a.crowdIndex);
+            if (!place(a, toVec(crowd->getAgent(a.crowdIndex)->npos), kDestinationExtents)) return;
         }
-        Vec3 pos = toVec(ag->npos);
-        GameObject& o = a.gameObject();
-        o.setPosition(pos);
-        a.lastWritten_ = pos;
-
-        if (a.holding_ || !a.hasDestination_) {
-            a.velocity_ = {};
-            a.remaining_ = a.hasDestination_ ? distance(pos, currentTarget(a)) : 0.0f;
-            return;
-        }
-        Vec3 target = currentTarget(a);
-        a.velocity_ = toVec(ag->vel);
-        if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
-            // The target polygon went away: snap the destination again next frame.
-            a.targetRef_ = 0;
-            a.destinationDirty = true;
-        }
-        if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) {
-            a.remaining_ = distance(pos, target);
-            turn(a, dt);
-            return;
-        }
-        a.remaining_ = remainingAlong(*ag, target);
-        const bool atEnd = ag->ncorners == 1 && (ag->cornerFlags[0] & DT_STRAIGHTPATH_END) &&
-                           flatDistance(pos, toVec(ag->cornerVerts)) <= std::max(kArriveEpsilon, a.radius * 0.1f);
-        if (a.remaining_ <= std::max(a.stoppingDistance, kArriveEpsilon)) {
-            a.standing_ = NavAgent::Standing::Arrived;
-            hold(a);
-            return;
-        }
-        if (atEnd) {
-            if (ag->partial) {
-                a.standing_ = NavAgent::Standing::EndOfPath;
-                hold(a);
-            } else {
-                walk(a, true);  // reached the planned point; the destination drifted on
-            }
-            return;
-        }
-        if (a.remaining_ < a.bestRemaining_ - kProgress) {
-            a.bestRemaining_ = a.remaining_;
-            a.stallTime_ = 0;
-        } else if ((a.stallTime_ += dt) > kStallTime && jammed(a, *ag)) {
-            a.standing_ = NavAgent::Standing::Gathered;
-            a.bestRemaining_ = a.remaining_;
-            hold(a);
-            return;
-        }
-        turn(a, dt);
+        finishLater(a, finishHere(a, dt, false), dt, false);
     }
 
-    // finish() on a worker, for an agent on the mesh whose object has no
-    // parent. What must wait for the agents before it (a new path's snap,
-    // the look at its neighbours) it leaves to the calling thread.
-    Later finishHere(NavAgent& a, float dt) {
-        standingBefore[static_cast<size_t>(a.slot)] = a.standing_;
+    // finish() on a worker (`spread`), for an agent on the mesh whose object
+    // has no parent. What must wait for the agents before it (a new path's
+    // snap, the look at its neighbours) it leaves to the calling thread.
+    Later finishHere(NavAgent& a, float dt, bool spread = true) {
+        if (spread) standingBefore[static_cast<size_t>(a.slot)] = a.standing_;
         const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
         Vec3 pos = toVec(ag->npos);
-        if (!allFinite(pos)) return Later::Finish;  // the object is removed: the scene's business
+        if (spread && !allFinite(pos)) return Later::Finish;  // the object is removed: the scene's business
         a.gameObject().setPosition(pos);
         a.lastWritten_ = pos;
         if (a.holding_ || !a.hasDestination_) {
@@ -568,14 +519,15 @@ struct NavWorld::Impl {
     }
 
     // What finishHere() left, on the calling thread, in slot order.
-    void finishLater(NavAgent& a, Later what, float dt) {
+    // `inTurn`: the agents after this one already had their finish.
+    void finishLater(NavAgent& a, Later what, float dt, bool inTurn = true) {
         switch (what) {
             case Later::Nothing:
             case Later::Prepare: return;
             case Later::Finish: finish(a, dt); return;
             case Later::WalkOn: walk(a, true); return;
             case Later::JamCheck:
-                if (jammed(a, *crowd->getAgent(a.crowdIndex), true)) {
+                if (jammed(a, *crowd->getAgent(a.crowdIndex), inTurn)) {
                     a.standing_ = NavAgent::Standing::Gathered;
                     a.bestRemaining_ = a.remaining_;
                     hold(a);
