@@ -323,28 +323,28 @@ void Character::setAttacking(bool value) {
     written_.attacking = value;
 }
 
-// A unit's behaviours stay on it while it lives: the first Character found
-// on an object stays its first.
-Character* Character::victim(GameObject& target) {
-    Written& w = written_;
-    if (literalRules) return target.get<Character>();
-    const ObjectRef ref(&target);
-    if (!(w.victimObject == ref) || !w.victim) {
-        w.victimObject = ref;
-        w.victim = target.get<Character>();
+namespace {
+// A unit's behaviours stay on it while it lives: the first component of a
+// kind found on an object stays its first, so it is looked up once per object.
+template <class T>
+T* keptComponent(GameObject& o, ObjectRef& heldObject, T*& held) {
+    const ObjectRef ref(&o);
+    if (!(heldObject == ref) || !held) {
+        heldObject = ref;
+        held = o.get<T>();
     }
-    return w.victim;
+    return held;
+}
+}  // namespace
+
+Character* Character::victim(GameObject& target) {
+    if (literalRules) return target.get<Character>();
+    return keptComponent(target, written_.victimObject, written_.victim);
 }
 
 Castle* Character::castleOf(GameObject& c) {
-    Written& w = written_;
     if (literalRules) return c.get<Castle>();
-    const ObjectRef ref(&c);
-    if (!(w.castleObject == ref) || !w.castle) {
-        w.castleObject = ref;
-        w.castle = c.get<Castle>();
-    }
-    return w.castle;
+    return keptComponent(c, written_.castleObject, written_.castle);
 }
 
 void Character::findClosestCastle() {
