@@ -38,7 +38,7 @@ CAMPAIGN = [
     ("three gates", "A walled yard with three gates. Each gate must\nfall; the waves come round the walls.",
      "yard3", ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"]),
     ("the grey hills", "The waves take turns: from the front, then down\nthe hills on a flank, straight for your castle.\nLeave it guarded.",
-     "flanks", ["Enemy raiders", "Enemy war band", "Enemy archer line", "Enemy squad"]),
+     "flanks", ["Enemy raiders", "Enemy war band", "Enemy archer line", "Enemy archer line", "Enemy squad"]),
     ("the coven", "Wizards raise skeletons as they come; some\ncome round the woods. Kill them before\ntheir dead swarm you.",
      "woods", ["Enemy coven", "Enemy war band", "Enemy raiders", "Enemy spear line"]),
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
@@ -80,12 +80,12 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 1.2, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 0.95, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
