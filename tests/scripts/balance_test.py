@@ -4,19 +4,20 @@ logs the files it was given, then writes a report or fails as it is told."""
 import concurrent.futures as futures
 import contextlib
 import importlib.machinery
-import importlib.util
 import io
 import json
 import os
 import shutil
 import sys
 import tempfile
+import types
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 loader = importlib.machinery.SourceFileLoader("balance", os.path.join(ROOT, "scripts", "balance"))
-spec = importlib.util.spec_from_loader("balance", loader)
-balance = importlib.util.module_from_spec(spec)
+# The tool has no .py suffix: load it by hand into a fresh module.
+balance = types.ModuleType("balance")
+balance.__file__ = loader.path
 loader.exec_module(balance)
 
 GAME = r'''#!{python}
