@@ -15,6 +15,7 @@ void EnemySpawner::fields(Fields& f) {
     f.field("waveWait", waveWait);
     f.field("startWait", startWait);
     f.field("randomSpawnPositions", randomSpawnPositions);
+    f.field("enemiesInTurn", enemiesInTurn);
     f.field("eneCount", eneCount);
 }
 
@@ -30,6 +31,7 @@ void EnemySpawner::awake() {
 
 void EnemySpawner::start() {
     currentSpawnPosition = 0;
+    releases = 0;
     startSequence(SpawnWaves());
 }
 
@@ -44,7 +46,8 @@ bool EnemySpawner::release() {
         return false;
     }
     int n = static_cast<int>(enemies.size());
-    const TemplateRef& pick = enemies[static_cast<size_t>(engine().random().rangeInt(0, n))];
+    int index = enemiesInTurn ? releases % n : engine().random().rangeInt(0, n);
+    const TemplateRef& pick = enemies[static_cast<size_t>(index)];
     if (!pick) {
         log::error("EnemySpawner on '{}': enemy template '{}' does not exist; the waves stop", me, pick.name);
         return false;
@@ -62,6 +65,7 @@ bool EnemySpawner::release() {
         parent = enemyParent.get();
     }
     scene().spawn(pick, point->position(), point->rotation(), parent);
+    ++releases;
     return true;
 }
 

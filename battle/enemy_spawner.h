@@ -1,7 +1,8 @@
 #pragma once
 // Brings the enemy waves into a battle: once switched on (the battle
 // begins), releases eneCount enemies one at a time, each a random pick of
-// the enemy templates, at the spawn points tagged "Enemy spawn position".
+// the enemy templates (or, with enemiesInTurn, the next of them: the list is
+// then the level's wave script), at the spawn points tagged "Enemy spawn position".
 #include <vector>
 
 #include "platform/engine/behaviour.h"
@@ -22,12 +23,14 @@ public:
     int waveWait = 0;                  // that step to the next release
     int startWait = 0;                 // switch-on to the first release
     bool randomSpawnPositions = false;
+    bool enemiesInTurn = false;        // true: releases take `enemies` in order and wrap around
     int eneCount = 0;                  // releases still to come
 
     // Run time.
     ObjectRef enemyParent;             // "Enemies", parent of every released enemy
     std::vector<ObjectRef> spawnObjects;
     int currentSpawnPosition = 0;
+    int releases = 0;                  // releases so far: the next entry of the script in turn mode
 
     Sequence SpawnWaves();
 

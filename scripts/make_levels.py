@@ -91,6 +91,9 @@ STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0,
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
 RHYTHM = {6: 10, 10: 12}
+# Levels whose wave script is written out here, in release order (it wraps
+# round), instead of the level's groups from the lightest to the heaviest.
+WAVE_SCRIPT = {}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
 SPAWNS_IN_TURN = {8}
@@ -242,7 +245,9 @@ class Level:
         gates, keeps = len(self.layout.gates), len(self.layout.keeps)
         self.gate_lives = round(0.25 * strength / gates / 10) * 10 if gates else 0
         self.castle_lives = round((strength - gates * self.gate_lives) / keeps / 10) * 10
-        self.enemies = waves
+        # The waves follow a script: each round of the level's groups runs from the
+        # lightest to the heaviest, so a battle's pressure is the level's, not a draw's.
+        self.enemies = WAVE_SCRIPT.get(n) or sorted(waves, key=GROUP_WORTH.get)
         worth = self.start_gold * (0.5 + 0.05 * (n - 1)) * PRESSURE[n - 1]
         self.ene_count = max(3, round(worth / (sum(GROUP_WORTH[w] for w in waves) / len(waves))))
         # Seconds from one release to the next; from level 10 on, where the battles
@@ -567,7 +572,8 @@ def manager():
                {"type": "EnemySpawner", "enabled": False,
                 "enemies": LEVEL.enemies, "startWait": LEVEL.start_wait, "spawnWait": LEVEL.spawn_wait,
                 "waveWait": LEVEL.wave_wait,
-                "randomSpawnPositions": LEVEL.random_spawns, "eneCount": LEVEL.ene_count},
+                "randomSpawnPositions": LEVEL.random_spawns, "enemiesInTurn": True,
+                "eneCount": LEVEL.ene_count},
                {"type": "AudioSource"})
 
 

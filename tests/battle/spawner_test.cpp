@@ -207,6 +207,19 @@ TEST_F(Spawner, PicksAmongTheTemplatesAndGroupsBringTheirUnits) {
         EXPECT_NEAR(off.z, 0.0f, 1e-4f);
         checked = true;
     }
+
+TEST_F(Spawner, ScriptModeTakesTheTemplatesInOrderAndWraps) {
+    w.engine().templates().addFromJson("Probe host", R"({"name": "Probe host", "tag": "Enemy"})");
+    build(2, {"Probe enemy", "Probe group", "Probe host"});
+    spawner->enemiesInTurn = true;
+    spawner->randomSpawnPositions = true;  // the points are still drawn; the script is not
+    spawner->eneCount = 7;
+    run(2.0);
+    std::vector<std::string> names;
+    for (GameObject* e : spawner->enemyParent->children()) names.push_back(e->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Probe enemy", "Probe group", "Probe host", "Probe enemy",
+                                               "Probe group", "Probe host", "Probe enemy"}));
+}
     EXPECT_TRUE(checked);
 }
 
