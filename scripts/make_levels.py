@@ -382,8 +382,10 @@ def hud():
         manager_button("Play", "PLAY", "Play", [1, 0], [1, 0], [-280, 110], [150, 56], color=[0.3, 0.75, 0.3, 1],
                        font=24),
         manager_button("Reset button", "Reset", "Reset", [1, 0], [1, 0], [-280, 46], [150, 40], font=18),
-        obj("Deploy box", rect([0.5, 0], [0.5, 0], [0, 170], [560, 40], raycast=False), image([0, 0, 0, 0.45]),
-            children=[label("Choose a troop below, click the field to place it, then press PLAY", 15)]),
+        # Between the bomb button and PLAY, below the player's castle.
+        obj("Deploy box", rect([0, 0], [0, 0], [290, 116], [550, 36], pivot=[0, 0], raycast=False),
+            image([0, 0, 0, 0.45]),
+            children=[label("Choose a troop below, click the field to place it, then press PLAY", 14)]),
         manager_button("Pause button", "II", "Pause", [0, 1], [0, 1], [16, -124], [48, 48], pivot=[0, 1], font=20),
         manager_button("Surrender", "Surrender", "surrender", [0, 1], [0, 1], [16, -180], [120, 36], pivot=[0, 1],
                        color=[0.8, 0.35, 0.3, 1], active=False),

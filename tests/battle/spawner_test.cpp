@@ -207,6 +207,8 @@ TEST_F(Spawner, PicksAmongTheTemplatesAndGroupsBringTheirUnits) {
         EXPECT_NEAR(off.z, 0.0f, 1e-4f);
         checked = true;
     }
+    EXPECT_TRUE(checked);
+}
 
 TEST_F(Spawner, ScriptModeTakesTheTemplatesInOrderAndWraps) {
     w.engine().templates().addFromJson("Probe host", R"({"name": "Probe host", "tag": "Enemy"})");
@@ -219,8 +221,6 @@ TEST_F(Spawner, ScriptModeTakesTheTemplatesInOrderAndWraps) {
     for (GameObject* e : spawner->enemyParent->children()) names.push_back(e->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Probe enemy", "Probe group", "Probe host", "Probe enemy",
                                                "Probe group", "Probe host", "Probe enemy"}));
-}
-    EXPECT_TRUE(checked);
 }
 
 // The wave data: every group in waves.json copies cleanly and brings

@@ -34,11 +34,14 @@ TEST(LevelView, BothCastlesStartInViewAndClearOfTheHud) {
         std::vector<GameObject*> castles = s.findWithTag("Enemy Castle");
         castles.push_back(s.find("Player castle"));
         ASSERT_NE(castles.back(), nullptr);
+        // A castle's foot is checked at its corners too: a hint over its front wall hides it as well.
+        const Vec3 points[] = {{0, 0, 0}, {0, 10, 0}, {-5, 0, -5}, {5, 0, -5}, {-5, 0, 5}, {5, 0, 5}};
         for (GameObject* c : castles) {
-            for (float up : {0.0f, 10.0f}) {
-                Vec3 p3 = Camera::main(s)->worldToScreenPoint(c->position() + Vec3{0, up, 0});
+            for (const Vec3& at : points) {
+                Vec3 p3 = Camera::main(s)->worldToScreenPoint(c->position() + at);
                 Vec2 p{p3.x, p3.y};
-                SCOPED_TRACE(c->name() + (up > 0 ? " roof" : " foot"));
+                SCOPED_TRACE(c->name() + " at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
+                             std::to_string(at.z));
                 EXPECT_GT(p3.z, 0) << "behind the camera";
                 EXPECT_TRUE(p.x > 0 && p.x < width && p.y > 0 && p.y < height) << p.x << ", " << p.y;
                 EXPECT_FALSE(minimap.contains(p));
