@@ -8,6 +8,7 @@ import json
 import math
 import os
 import random
+import textwrap
 
 BLUE = [0.2, 0.4, 0.9, 1]
 RED = [0.85, 0.2, 0.15, 1]
@@ -263,10 +264,19 @@ class Level:
         held = f"{keeps} castles of {self.castle_lives}" if keeps > 1 else f"a castle of {self.castle_lives}"
         guard = f", {gates} gate{'s' if gates > 1 else ''} of {self.gate_lives}" if gates else ""
         self.mission = (f"{news}\n\nEnemy: {held}{guard}.\n"
-                        f"{self.ene_count} waves march on your castle.\n"
+                        f"{self.ene_count} waves march on your castle, {self.wave_order()}.\n"
                         f"Your gold: {self.start_gold}. Place your army, press PLAY.")
         self.relief_seed = 7 + n
         self.ground = [0.36, 0.58, 0.28, 1] if n < 17 else [0.42, 0.52, 0.26, 1]
+
+    def wave_order(self):
+        # The script as the mission panel tells it, the names broken into lines that fit the panel.
+        names = [w.removeprefix("Enemy ") for w in self.enemies]
+        if self.ene_count <= len(names):
+            head, names = "in this order:", names[:self.ene_count]
+        else:
+            head = "round after round:"
+        return "\n".join([head] + textwrap.wrap(", ".join(names), 56))
 
 
 LEVEL = Level(1)
@@ -412,7 +422,7 @@ def hud():
             children=[obj("Start title", rect([0.5, 0.5], [0.5, 0.5], [0, 0], [600, 80]),
                           text(f"Level {LEVEL.n}", 48, GOLD, bold=True))]),
         obj("Game panel", rect([0, 0], [1, 1], [0, 0], [0, 0], raycast=False), children=game_panel_children),
-        panel("Mission", LEVEL.title, LEVEL.mission,
+        panel("Mission", LEVEL.title, LEVEL.mission, size=(640, 360), buttons=
               [button("Mission OK", "To battle", [0.5, 0], [0.5, 0], [0, 40], [180, 44],
                       [binding("Mission", "HidePanel", "hide")])]),
         panel("Pause panel", "Paused", "", row_buttons([("Resume button", "Resume", "Resume"),
