@@ -80,12 +80,12 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.5, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.5, 1.3, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.6, 1.25, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.6, 1.25, 0.75, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
@@ -96,6 +96,8 @@ RHYTHM = {6: 17, 10: 12}
 WAVE_SCRIPT = {
     # The war bands lead, the archers follow: a rush on the gate leaves the castle to them.
     6: ["Enemy war band", "Enemy archer line", "Enemy squad", "Enemy spear line"],
+    # A war band first, raiders soon after: an army that only storms the gates loses its castle.
+    7: ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"],
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
