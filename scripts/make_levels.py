@@ -81,20 +81,25 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 10, 10: 12}
+RHYTHM = {6: 17, 7: 13, 10: 12}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {}
+WAVE_SCRIPT = {
+    # The war bands lead, the archers follow: a rush on the gate leaves the castle to them.
+    6: ["Enemy war band", "Enemy archer line", "Enemy squad", "Enemy spear line"],
+    # A war band first, raiders soon after: an army that only storms the gates loses its castle.
+    7: ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"],
+}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
 SPAWNS_IN_TURN = {8}
@@ -153,7 +158,7 @@ def layout(kind, rng):
         L.keeps = [[34, 0, 38]]
         L.gates = [([24, 0, 28], 225)]
         L.woods = [(-2, -2, 18, 14), (-30, 20, 16, 12), (30, -20, 16, 12)]
-        L.spawns = [[40, 0, 22], [18, 0, 44]]
+        L.spawns = [[40, 0, 22], [-10, 0, 52]]  # by the gate, and far up the left: two roads to the castle
     elif kind == "two_roads":
         L.gates = [([0, 0, 24], 180)]
         L.walls = [(0, 0, 40, 90, "ridge")]
