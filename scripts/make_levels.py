@@ -38,13 +38,14 @@ CAMPAIGN = [
     ("three gates", "A walled yard with three gates. Each gate must\nfall; the waves come round the walls.",
      "yard3", ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"]),
     ("the grey hills", "The waves take turns: from the front, then down\nthe hills on a flank, straight for your castle.\nLeave it guarded.",
-     "flanks", ["Enemy raiders", "Enemy war band", "Enemy archer line", "Enemy archer line", "Enemy squad"]),
+     "flanks", ["Enemy archer line", "Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy archer line"]),
     ("the coven", "Wizards raise skeletons as they come; some\ncome round the woods. Kill them before\ntheir dead swarm you.",
      "woods", ["Enemy coven", "Enemy war band", "Enemy raiders", "Enemy spear line"]),
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
      "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
     ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
-     "cover", ["Enemy musket line", "Enemy shield wall", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
+     "cover", ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line",
+               "Enemy shield wall"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
      "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
@@ -95,7 +96,7 @@ RHYTHM = {6: 10, 9: 16, 10: 10, 11: 19}
 # round), instead of the level's groups from the lightest to the heaviest.
 WAVE_SCRIPT = {
     # Level 8 takes its five spawn points in turn: the raiders come down the flank hills.
-    8: ["Enemy archer line", "Enemy raiders", "Enemy archer line", "Enemy war band", "Enemy raiders"],
+    8: ["Enemy archer line", "Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy archer line"],
     11: ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line", "Enemy shield wall"],
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
