@@ -86,18 +86,20 @@ PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 2.0, 1.6, 2.2, 2.2, 2.2, 1.2, 0.
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.2, 1.0, 0.5, 0.8, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.2, 1.0, 0.5, 0.95, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 10, 9: 16, 10: 10, 11: 19}
+RHYTHM = {6: 10, 9: 16, 10: 10, 11: 21}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
 WAVE_SCRIPT = {
-    # Level 8 takes its five spawn points in turn: the raiders come down the flank hills.
+    # Level 8 takes its five spawn points in turn: the third wave (raiders) comes
+    # down the left hills, the fifth (archers) down the right.
     8: ["Enemy archer line", "Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy archer line"],
-    11: ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line", "Enemy shield wall"],
+    11: ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line",
+         "Enemy shield wall"],
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
