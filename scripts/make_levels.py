@@ -39,13 +39,14 @@ CAMPAIGN = [
     ("three gates", "A walled yard with three gates. Each gate must\nfall; the waves come round the walls.",
      "yard3", ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"]),
     ("the grey hills", "The waves take turns: from the front, then down\nthe hills on a flank, straight for your castle.\nLeave it guarded.",
-     "flanks", ["Enemy raiders", "Enemy war band", "Enemy archer line", "Enemy archer line", "Enemy squad"]),
+     "flanks", ["Enemy archer line", "Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy archer line"]),
     ("the coven", "Wizards raise skeletons as they come; some\ncome round the woods. Kill them before\ntheir dead swarm you.",
      "woods", ["Enemy coven", "Enemy war band", "Enemy raiders", "Enemy spear line"]),
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
      "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
     ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
-     "cover", ["Enemy musket line", "Enemy shield wall", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
+     "cover", ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line",
+               "Enemy shield wall"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
      "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
@@ -81,17 +82,17 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 17, 7: 13, 10: 12}
+RHYTHM = {6: 17, 7: 13, 9: 16, 10: 10, 11: 21}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
 WAVE_SCRIPT = {
@@ -99,10 +100,15 @@ WAVE_SCRIPT = {
     6: ["Enemy war band", "Enemy archer line", "Enemy squad", "Enemy spear line"],
     # A war band first, raiders soon after: an army that only storms the gates loses its castle.
     7: ["Enemy war band", "Enemy spear line", "Enemy raiders", "Enemy archer line"],
+    # Level 8 takes its five spawn points in turn: the third wave (raiders) comes
+    # down the left hills, the fifth (archers) down the right.
+    8: ["Enemy archer line", "Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy archer line"],
+    11: ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line",
+         "Enemy shield wall"],
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8}
+SPAWNS_IN_TURN = {8, 10, 11}
 
 
 def duration(n):
@@ -179,7 +185,7 @@ def layout(kind, rng):
         L.keeps = [[22, 0, 36]]
         L.gates = [([22, 0, 25], 180)]
         L.walls = [(-50, 2, 18, 0, "river"), (-7, 2, 48, 0, "river"), (44, 2, 30, 0, "river")]
-        L.spawns = [[6, 0, 34], [40, 0, 26], [-20, 0, 36]]
+        L.spawns = [[6, 0, 34], [40, 0, 26], [-28, 0, 34]]
     elif kind == "cover":
         L.gates = [([-10, 0, 24], 180), ([10, 0, 24], 180)]
         L.walls = [(-22, -4, 10, 0, "wall"), (0, 6, 10, 0, "wall"), (22, -4, 10, 0, "wall"),
