@@ -93,7 +93,7 @@ STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.35, 1.3,
 RHYTHM = {6: 10, 10: 12, 12: 19.5}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy raiders', 'Enemy raiders', 'Enemy war band', 'Enemy musket line'], 14: ['Enemy raiders', 'Enemy coven', 'Enemy archer line', 'Enemy raiders', 'Enemy musket line', 'Enemy shield wall', 'Enemy raiders', 'Enemy host'], 15: ['Enemy raiders', 'Enemy archer line', 'Enemy raiders', 'Enemy war band', 'Enemy raiders', 'Enemy musket line', 'Enemy host']}
+WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy war band', 'Enemy musket line', 'Enemy raiders', 'Enemy raiders'], 14: ['Enemy raiders', 'Enemy coven', 'Enemy archer line', 'Enemy raiders', 'Enemy musket line', 'Enemy shield wall', 'Enemy raiders', 'Enemy host'], 15: ['Enemy raiders', 'Enemy archer line', 'Enemy raiders', 'Enemy war band', 'Enemy raiders', 'Enemy musket line', 'Enemy host']}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
 SPAWNS_IN_TURN = {8, 13}
@@ -188,7 +188,7 @@ def layout(kind, rng):
         L.spawns = [[0, 0, 44], [46, 0, 4], [40, 0, 20]]
     elif kind == "dusk":
         L.gates = [([-8, 0, 23], 180), ([8, 0, 23], 180)]
-        L.spawns = [[-52, 0, -30], [52, 0, -30], [-14, 0, 30], [14, 0, 30]]
+        L.spawns = [[-14, 0, 30], [14, 0, 30], [-52, 0, -30], [52, 0, -30]]
         L.woods = [(-40, -8, 10, 16), (40, -8, 10, 16)]
     elif kind == "yard2":
         L.yard([0, 0, 38], 20, 14, [-9, 9])
