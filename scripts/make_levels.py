@@ -49,7 +49,7 @@ CAMPAIGN = [
      "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
      "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall", "Enemy musket line"]),
-    ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors.",
+    ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors, musket\nlines first.",
      "yard2", ["Enemy host", "Enemy coven", "Enemy shield wall", "Enemy musket line", "Enemy archer line"]),
     ("the twin towers", "Two castles, each behind a gate: both must fall.\nA ridge keeps them apart.",
      "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
@@ -80,20 +80,20 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 1.8, 1.0, 1.8, 1.4, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 1.8, 1.0, 1.4, 1.4, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.35, 1.31, 2.2, 1.0, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.35, 1.31, 1.4, 1.2, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 10, 10: 12, 12: 19.5}
+RHYTHM = {6: 10, 10: 12, 12: 19.5, 13: 33}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy war band', 'Enemy musket line', 'Enemy raiders', 'Enemy raiders'], 14: ['Enemy raiders', 'Enemy coven', 'Enemy archer line', 'Enemy raiders', 'Enemy musket line', 'Enemy shield wall', 'Enemy raiders', 'Enemy host'], 15: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy musket line', 'Enemy host']}
+WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy war band', 'Enemy musket line', 'Enemy raiders', 'Enemy raiders'], 14: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy coven', 'Enemy musket line', 'Enemy host'], 15: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy host', 'Enemy musket line', 'Enemy war band']}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
 SPAWNS_IN_TURN = {8, 13}
