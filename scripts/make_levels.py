@@ -85,7 +85,7 @@ PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 1.8, 1.0, 1.
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.35, 1.31, 1.4, 1.2, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.35, 1.33, 1.4, 1.0, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
@@ -93,7 +93,7 @@ STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.35, 1.31
 RHYTHM = {6: 10, 10: 12, 12: 19.5, 13: 33}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy war band', 'Enemy musket line', 'Enemy raiders', 'Enemy raiders'], 14: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy coven', 'Enemy musket line', 'Enemy host'], 15: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy host', 'Enemy musket line', 'Enemy war band']}
+WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy war band', 'Enemy musket line', 'Enemy raiders', 'Enemy raiders'], 14: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy coven', 'Enemy musket line', 'Enemy host'], 15: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy musket line', 'Enemy host']}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
 SPAWNS_IN_TURN = {8, 13}
