@@ -80,7 +80,7 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 1.8, 1.0, 1.4, 1.4, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 1.6, 1.0, 1.4, 1.4, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
@@ -185,7 +185,7 @@ def layout(kind, rng):
         L.gates = [([28, 0, 27], 225)]
         L.woods = [(-34, 24, 18, 26), (34, -26, 26, 18)]
         L.rocks = scatter(5, -10, 10)
-        L.spawns = [[0, 0, 44], [46, 0, 4], [40, 0, 20]]
+        L.spawns = [[16, 0, 36], [46, 0, 4], [40, 0, 20]]
     elif kind == "dusk":
         L.gates = [([-8, 0, 23], 180), ([8, 0, 23], 180)]
         L.spawns = [[-14, 0, 30], [14, 0, 30], [-52, 0, -30], [52, 0, -30]]
