@@ -96,7 +96,7 @@ RHYTHM = {6: 10, 10: 12, 12: 19.5, 13: 33}
 WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy war band', 'Enemy musket line', 'Enemy raiders', 'Enemy raiders'], 14: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy coven', 'Enemy musket line', 'Enemy host'], 15: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy musket line', 'Enemy host']}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8, 13}
+SPAWNS_IN_TURN = {8, 13, 15}
 
 
 def duration(n):
