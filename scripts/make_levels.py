@@ -47,7 +47,7 @@ CAMPAIGN = [
      "cover", ["Enemy musket line", "Enemy shield wall", "Enemy shield wall", "Enemy war band", "Enemy raiders"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
      "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
-    ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
+    ("raiders at dusk", "The front attacks first; then raiders appear\nbehind your flanks. Your castle is their\nonly goal.",
      "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall", "Enemy musket line"]),
     ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors, musket\nlines first.",
      "yard2", ["Enemy host", "Enemy coven", "Enemy shield wall", "Enemy musket line", "Enemy archer line"]),
