@@ -93,7 +93,18 @@ STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.1, 1.33,
 RHYTHM = {6: 10, 10: 12, 12: 19.5, 13: 33}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {12: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy host'], 13: ['Enemy war band', 'Enemy musket line', 'Enemy raiders', 'Enemy raiders'], 14: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy coven', 'Enemy musket line', 'Enemy host'], 15: ['Enemy musket line', 'Enemy raiders', 'Enemy musket line', 'Enemy archer line', 'Enemy war band', 'Enemy musket line', 'Enemy host']}
+WAVE_SCRIPT = {
+    12: ["Enemy musket line", "Enemy raiders", "Enemy musket line", "Enemy archer line", "Enemy war band",
+         "Enemy host"],
+    # Four groups for dusk's four spawn points, taken in turn: the front first,
+    # then the raiders from behind both flanks.
+    13: ["Enemy war band", "Enemy musket line", "Enemy raiders", "Enemy raiders"],
+    # Musket lines lead: they outshoot wizards and their skeletons.
+    14: ["Enemy musket line", "Enemy raiders", "Enemy musket line", "Enemy archer line", "Enemy coven",
+         "Enemy musket line", "Enemy host"],
+    15: ["Enemy musket line", "Enemy raiders", "Enemy musket line", "Enemy archer line", "Enemy war band",
+         "Enemy musket line", "Enemy host"],
+}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
 SPAWNS_IN_TURN = {8, 13, 15}
