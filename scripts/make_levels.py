@@ -49,9 +49,9 @@ CAMPAIGN = [
                "Enemy shield wall"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
      "valley", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
-    ("raiders at dusk", "Raiders appear behind your flanks at once.\nYour castle is their only goal.",
+    ("raiders at dusk", "The front attacks first; then raiders appear\nbehind your flanks. Your castle is their\nonly goal.",
      "dusk", ["Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy shield wall", "Enemy musket line"]),
-    ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors.",
+    ("the old keep", "The keep sits in a walled yard with two gates.\nThe waves leave by the side doors, musket\nlines first.",
      "yard2", ["Enemy host", "Enemy coven", "Enemy shield wall", "Enemy musket line", "Enemy archer line"]),
     ("the twin towers", "Two castles, each behind a gate: both must fall.\nA ridge keeps them apart.",
      "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
@@ -82,17 +82,17 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 1.6, 1.0, 1.4, 1.4, 1.0, 1.15, 0.6, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.1, 1.33, 1.4, 1.0, 1.65, 1.25, 1.7, 1.6, 3.1]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 17, 7: 13, 9: 16, 10: 10, 11: 21}
+RHYTHM = {6: 17, 7: 13, 9: 16, 10: 10, 11: 21, 12: 19.5, 13: 33}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
 WAVE_SCRIPT = {
@@ -105,10 +105,20 @@ WAVE_SCRIPT = {
     8: ["Enemy archer line", "Enemy raiders", "Enemy raiders", "Enemy war band", "Enemy archer line"],
     11: ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line",
          "Enemy shield wall"],
+    12: ["Enemy musket line", "Enemy raiders", "Enemy musket line", "Enemy archer line", "Enemy war band",
+         "Enemy host"],
+    # Four groups for dusk's four spawn points, taken in turn: the front first,
+    # then the raiders from behind both flanks.
+    13: ["Enemy war band", "Enemy musket line", "Enemy raiders", "Enemy raiders"],
+    # Musket lines lead: they outshoot wizards and their skeletons.
+    14: ["Enemy musket line", "Enemy raiders", "Enemy musket line", "Enemy archer line", "Enemy coven",
+         "Enemy musket line", "Enemy host"],
+    15: ["Enemy musket line", "Enemy raiders", "Enemy musket line", "Enemy archer line", "Enemy war band",
+         "Enemy musket line", "Enemy host"],
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8, 10, 11}
+SPAWNS_IN_TURN = {8, 10, 11, 13, 15}
 
 
 def duration(n):
@@ -197,10 +207,10 @@ def layout(kind, rng):
         L.gates = [([28, 0, 27], 225)]
         L.woods = [(-34, 24, 18, 26), (34, -26, 26, 18)]
         L.rocks = scatter(5, -10, 10)
-        L.spawns = [[0, 0, 44], [46, 0, 4], [40, 0, 20]]
+        L.spawns = [[16, 0, 36], [46, 0, 4], [40, 0, 20]]
     elif kind == "dusk":
         L.gates = [([-8, 0, 23], 180), ([8, 0, 23], 180)]
-        L.spawns = [[-52, 0, -30], [52, 0, -30], [-14, 0, 30], [14, 0, 30]]
+        L.spawns = [[-14, 0, 30], [14, 0, 30], [-52, 0, -30], [52, 0, -30]]
         L.woods = [(-40, -8, 10, 16), (40, -8, 10, 16)]
     elif kind == "yard2":
         L.yard([0, 0, 38], 20, 14, [-9, 9])
@@ -210,7 +220,7 @@ def layout(kind, rng):
         L.keeps = [[-28, 0, 34], [28, 0, 34]]
         L.gates = [([-28, 0, 23], 180), ([28, 0, 23], 180)]
         L.walls = [(0, 10, 44, 90, "ridge")]
-        L.spawns = [[-42, 0, 30], [42, 0, 30], [-14, 0, 40], [14, 0, 40]]
+        L.spawns = [[-38, 0, 27], [38, 0, 27], [-14, 0, 40], [14, 0, 40]]
     elif kind == "bridge":
         L.gates = [([0, 0, 24], 180)]
         L.walls = [(-34, 4, 60, 0, "river"), (34, 4, 60, 0, "river")]
