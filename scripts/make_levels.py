@@ -56,7 +56,7 @@ CAMPAIGN = [
     ("the last bridge", "One bridge over the river, and raiders who\nforded upstream on your side.",
      "bridge", ["Enemy host", "Enemy shield wall", "Enemy raiders", "Enemy musket line"]),
     ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
-     "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders"]),
+     "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders", "Enemy archer line"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
      "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
                     "Enemy archer line", "Enemy raiders"]),
@@ -80,12 +80,12 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.8, 0.55, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.8, 1.6, 3.4]
 
 
 # Per level, seconds from one wave's release to the next where the usual
