@@ -80,23 +80,23 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.8, 0.5, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.9, 0.5, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.8, 1.9, 3.4]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.65, 1.25, 1.9, 2.05, 3.4]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 10, 10: 12}
+RHYTHM = {6: 10, 10: 12, 16: 26, 19: 55}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {18: ["Enemy raiders", "Enemy archer line", "Enemy raiders", "Enemy war band", "Enemy musket line"]}
+WAVE_SCRIPT = {16: ["Enemy raiders", "Enemy musket line", "Enemy raiders", "Enemy shield wall", "Enemy raiders", "Enemy host"], 18: ["Enemy raiders", "Enemy archer line", "Enemy raiders", "Enemy war band", "Enemy musket line"]}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8}
+SPAWNS_IN_TURN = {8, 16}
 
 
 def duration(n):
@@ -202,7 +202,7 @@ def layout(kind, rng):
     elif kind == "bridge":
         L.gates = [([0, 0, 24], 180)]
         L.walls = [(-34, 4, 60, 0, "river"), (34, 4, 60, 0, "river")]
-        L.spawns = [[-12, 0, 30], [12, 0, 30], [-52, 0, -20], [52, 0, -20]]
+        L.spawns = [[-52, 0, -20], [-12, 0, 30], [52, 0, -20], [12, 0, 30]]  # taken in turn: raiders ford on the flanks
     elif kind == "plain":
         L.keeps = [[0, 0, 40]]
         L.gates = [([-12, 0, 28], 200), ([12, 0, 28], 160)]
