@@ -80,7 +80,7 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 1.0, 1.15, 0.9, 0.5, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 0.9, 1.15, 0.9, 0.6, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
@@ -90,10 +90,10 @@ STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0,
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 10, 10: 12, 16: 26, 19: 60, 20: 80}
+RHYTHM = {6: 10, 10: 12, 16: 26, 19: 48, 20: 80}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {16: ["Enemy raiders", "Enemy musket line", "Enemy raiders", "Enemy shield wall", "Enemy raiders", "Enemy host"], 18: ["Enemy raiders", "Enemy archer line", "Enemy raiders", "Enemy war band", "Enemy musket line"]}
+WAVE_SCRIPT = {16: ["Enemy raiders", "Enemy musket line", "Enemy raiders", "Enemy shield wall"], 18: ["Enemy raiders", "Enemy archer line", "Enemy raiders", "Enemy war band", "Enemy raiders", "Enemy musket line"]}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
 SPAWNS_IN_TURN = {8, 16, 19}
