@@ -55,14 +55,14 @@ CAMPAIGN = [
      "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("the last bridge", "One bridge over the river, and raiders who\nforded upstream on your side.",
      "bridge", ["Enemy host", "Enemy shield wall", "Enemy raiders", "Enemy musket line"]),
-    ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
+    ("the burning plain", "Nothing between the armies. The enemy opens\nwith a host, and more hosts follow.",
      "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders", "Enemy archer line"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
      "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
                     "Enemy archer line", "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
-    ("the final siege", "Two castles in a walled yard; every kind of\nwave sallies from its gates. Everything at once.",
+    ("the final siege", "Two castles in a walled yard, rivers on its flanks.\nFew waves, but they sally from the gates\nright into your lines.",
      "siege", ["Enemy host", "Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
                "Enemy coven"]),
 ]
@@ -80,23 +80,29 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 0.9, 1.15, 0.9, 0.6, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.9, 1.1, 0.9, 1.15, 0.9, 0.7, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.4, 1.25, 1.9, 2.4, 3.6]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.4, 1.6, 1.9, 2.4, 3.6]
 
 
 # Per level, seconds from one wave's release to the next where the usual
-# rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 10, 10: 12, 16: 26, 19: 48, 20: 80}
+# rhythm is not kept: closer waves press the best armies harder, waves further
+# apart let a long siege last.
+RHYTHM = {6: 10, 10: 12, 16: 26, 19: 44, 20: 80}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
-WAVE_SCRIPT = {16: ["Enemy raiders", "Enemy musket line", "Enemy raiders", "Enemy shield wall"], 18: ["Enemy raiders", "Enemy archer line", "Enemy raiders", "Enemy war band", "Enemy raiders", "Enemy musket line"]}
+WAVE_SCRIPT = {
+    16: ["Enemy raiders", "Enemy musket line", "Enemy raiders", "Enemy shield wall"],
+    17: ["Enemy host", "Enemy raiders", "Enemy archer line", "Enemy host", "Enemy musket line"],
+    18: ["Enemy raiders", "Enemy archer line", "Enemy raiders", "Enemy war band", "Enemy raiders",
+         "Enemy musket line"],
+}
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8, 16, 19}
+SPAWNS_IN_TURN = {8, 16, 17, 19}
 
 
 def duration(n):
