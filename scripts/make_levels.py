@@ -55,7 +55,7 @@ CAMPAIGN = [
      "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("the last bridge", "One bridge over the river, and raiders who\nforded upstream on your side.",
      "bridge", ["Enemy host", "Enemy shield wall", "Enemy raiders", "Enemy musket line"]),
-    ("the burning plain", "Nothing between the armies. The enemy opens\nwith a host, and more hosts follow.",
+    ("the burning plain", "Nothing between the armies. A host opens the\nattack; raiders and musket lines come down\nyour left flank.",
      "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders", "Enemy archer line"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
      "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
@@ -85,7 +85,7 @@ PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.4, 1.6, 1.9, 2.4, 3.6]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.4, 1.35, 1.9, 2.4, 3.6]
 
 
 # Per level, seconds from one wave's release to the next where the usual
@@ -212,7 +212,7 @@ def layout(kind, rng):
     elif kind == "plain":
         L.keeps = [[0, 0, 40]]
         L.gates = [([-12, 0, 28], 200), ([12, 0, 28], 160)]
-        L.spawns = [[-30, 0, 34], [30, 0, 34], [0, 0, 48]]
+        L.spawns = [[0, 0, 48], [-54, 0, 10], [30, 0, 34]]  # taken in turn: every third wave down the left edge
     elif kind == "kings_wall":
         L.keeps = [[0, 0, 38]]
         gaps = [-20, 0, 20]
