@@ -85,7 +85,7 @@ PRESSURE = [1.0, 1.0, 0.85, 1.7, 2.4, 1.1, 1.5, 0.9, 2.5, 3.0, 1.6, 2.2, 1.2, 0.
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.4, 1.35, 1.9, 2.4, 3.6]
+STRENGTH = [1.0, 1.0, 1.0, 0.5, 0.6, 0.88, 1.03, 1.25, 1.0, 1.1, 1.2, 1.41, 1.0, 1.6, 1.1, 1.4, 1.35, 1.9, 2.4, 3.68]
 
 
 # Per level, seconds from one wave's release to the next where the usual
