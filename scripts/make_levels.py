@@ -57,14 +57,14 @@ CAMPAIGN = [
      "twins", ["Enemy host", "Enemy war band", "Enemy raiders", "Enemy musket line", "Enemy archer line"]),
     ("the last bridge", "One bridge over the river, and raiders who\nforded upstream on your side.",
      "bridge", ["Enemy host", "Enemy shield wall", "Enemy raiders", "Enemy musket line"]),
-    ("the burning plain", "Nothing between the armies. The enemy\nsends its hosts faster than ever.",
-     "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders"]),
+    ("the burning plain", "Nothing between the armies. A host opens the\nattack; raiders and musket lines come down\nyour left flank.",
+     "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders", "Enemy archer line"]),
     ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
      "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
                     "Enemy archer line", "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
-    ("the final siege", "Two castles in a walled yard; every kind of\nwave sallies from its gates. Everything at once.",
+    ("the final siege", "Two castles in a walled yard, rivers on its flanks.\nFew waves, but they sally from the gates\nright into your lines.",
      "siege", ["Enemy host", "Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
                "Enemy coven"]),
 ]
@@ -82,17 +82,18 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 1.6, 1.0, 1.4, 1.4, 1.0, 1.15, 0.6, 0.55, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 1.6, 1.0, 1.4, 1.4, 0.9, 1.15, 0.9, 0.7, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.1, 1.33, 1.4, 1.0, 1.65, 1.25, 1.7, 1.6, 3.1]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.1, 1.33, 1.4, 1.0, 1.4, 1.35, 1.9, 2.4, 3.68]
 
 
 # Per level, seconds from one wave's release to the next where the usual
-# rhythm is not kept: closer waves press the best armies harder.
-RHYTHM = {6: 17, 7: 13, 9: 16, 10: 10, 11: 21, 12: 19.5, 13: 33}
+# rhythm is not kept: closer waves press the best armies harder, waves further
+# apart let a long siege last.
+RHYTHM = {6: 17, 7: 13, 9: 16, 10: 10, 11: 21, 12: 19.5, 13: 33, 16: 26, 19: 44, 20: 80}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
 WAVE_SCRIPT = {
@@ -115,10 +116,14 @@ WAVE_SCRIPT = {
          "Enemy musket line", "Enemy host"],
     15: ["Enemy musket line", "Enemy raiders", "Enemy musket line", "Enemy archer line", "Enemy war band",
          "Enemy musket line", "Enemy host"],
+    16: ["Enemy raiders", "Enemy musket line", "Enemy raiders", "Enemy shield wall"],
+    17: ["Enemy host", "Enemy raiders", "Enemy archer line", "Enemy host", "Enemy musket line"],
+    18: ["Enemy raiders", "Enemy archer line", "Enemy raiders", "Enemy war band", "Enemy raiders",
+         "Enemy musket line"],
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8, 10, 11, 13, 15}
+SPAWNS_IN_TURN = {8, 10, 11, 13, 15, 16, 17, 19}
 
 
 def duration(n):
@@ -224,11 +229,11 @@ def layout(kind, rng):
     elif kind == "bridge":
         L.gates = [([0, 0, 24], 180)]
         L.walls = [(-34, 4, 60, 0, "river"), (34, 4, 60, 0, "river")]
-        L.spawns = [[-12, 0, 30], [12, 0, 30], [-52, 0, -20], [52, 0, -20]]
+        L.spawns = [[-52, 0, -20], [-12, 0, 30], [52, 0, -20], [12, 0, 30]]  # taken in turn: raiders ford on the flanks
     elif kind == "plain":
         L.keeps = [[0, 0, 40]]
         L.gates = [([-12, 0, 28], 200), ([12, 0, 28], 160)]
-        L.spawns = [[-30, 0, 34], [30, 0, 34], [0, 0, 48]]
+        L.spawns = [[0, 0, 48], [-54, 0, 10], [30, 0, 34]]  # taken in turn: every third wave down the left edge
     elif kind == "kings_wall":
         L.keeps = [[0, 0, 38]]
         gaps = [-20, 0, 20]
