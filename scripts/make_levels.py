@@ -89,6 +89,12 @@ PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 1.6, 1.0, 1.
 # to cross or to break get stronger castles.
 STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.1, 1.33, 1.4, 1.0, 1.4, 1.35, 1.9, 2.4, 3.68]
 
+# Per level, a factor on the player's castle, set from scripts/balance: a field
+# whose waves all end at the castle gets a stronger one, a field where they
+# rarely reach it a weaker one, so that what is left of it tells how close the
+# best battle was.
+HOME = [1.0] * 20
+
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder, waves further
@@ -267,7 +273,8 @@ class Level:
         # pressure), the castles grow twelvefold, so the battles grow longer, and
         # the waves come further apart, so that they keep coming through them.
         self.start_gold = 800 + 40 * (n - 1)
-        self.home_lives = 2000 + 150 * (n - 1)  # longer battles: the player's castle must last them
+        # Longer battles: the player's castle must last them.
+        self.home_lives = round((2000 + 150 * (n - 1)) * HOME[n - 1] / 10) * 10
         strength = (1700 + 1000 * (n - 1)) * STRENGTH[n - 1]  # all the enemy's castles and gates together
         gates, keeps = len(self.layout.gates), len(self.layout.keeps)
         self.gate_lives = round(0.25 * strength / gates / 10) * 10 if gates else 0
