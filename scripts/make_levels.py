@@ -82,7 +82,7 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 1.6, 1.0, 1.4, 1.4, 0.9, 1.15, 0.9, 0.7, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 1.6, 1.0, 1.4, 1.4, 0.9, 1.15, 0.9, 0.7, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
