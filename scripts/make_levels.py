@@ -93,7 +93,7 @@ STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 0.93, 0.44, 0.95, 0.95, 1
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.74, 0.535, 1.6, 1.11, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0]
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.8, 0.535, 1.6, 1.11, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0]
 
 
 # Per level, seconds from one wave's release to the next where the usual
