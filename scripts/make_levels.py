@@ -64,7 +64,7 @@ CAMPAIGN = [
                     "Enemy archer line", "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
-    ("the final siege", "Two castles in a walled yard, rivers on its flanks.\nFew waves, but they sally from the gates\nright into your lines.",
+    ("the final siege", "Two castles in a walled yard, rivers on its flanks.\nFew waves: they sally from the left gate, then\nthe right, then the centre, into your lines.",
      "siege", ["Enemy host", "Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
                "Enemy coven"]),
 ]
@@ -93,7 +93,7 @@ STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.1, 1.33
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0] * 20
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.02]
 
 
 # Per level, seconds from one wave's release to the next where the usual
@@ -129,7 +129,7 @@ WAVE_SCRIPT = {
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8, 10, 11, 13, 15, 16, 17, 19}
+SPAWNS_IN_TURN = {8, 10, 11, 13, 15, 16, 17, 19, 20}
 
 
 def duration(n):
