@@ -59,12 +59,12 @@ CAMPAIGN = [
      "bridge", ["Enemy host", "Enemy shield wall", "Enemy raiders", "Enemy musket line"]),
     ("the burning plain", "Nothing between the armies. A host opens the\nattack; raiders and musket lines come down\nyour left flank.",
      "plain", ["Enemy host", "Enemy host", "Enemy musket line", "Enemy raiders", "Enemy archer line"]),
-    ("the king's wall", "A wall across the field with three gates.\nThe waves pour round both its ends.",
+    ("the king's wall", "A wall across the field with three gates.\nThe waves take turns: round its left end,\nits right, then from behind its centre.",
      "kings_wall", ["Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy musket line",
                     "Enemy archer line", "Enemy raiders"]),
     ("the dark wood", "A forest with three paths. What comes out of\nthe trees comes close before you see it.",
      "dark_wood", ["Enemy war band", "Enemy coven", "Enemy raiders", "Enemy musket line"]),
-    ("the final siege", "Two castles in a walled yard, rivers on its flanks.\nFew waves, but they sally from the gates\nright into your lines.",
+    ("the final siege", "Two castles in a walled yard, rivers on its flanks.\nFew waves: they sally from the left gate, then\nthe right, then the centre, into your lines.",
      "siege", ["Enemy host", "Enemy war band", "Enemy shield wall", "Enemy musket line", "Enemy raiders",
                "Enemy coven"]),
 ]
@@ -87,13 +87,13 @@ PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.2, 2.2, 1.0, 1.
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 0.93, 0.44, 0.95, 0.95, 1.33, 1.4, 1.0, 1.4, 1.35, 1.9, 2.4, 3.68]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 0.93, 0.44, 0.95, 0.95, 1.33, 1.4, 1.0, 1.4, 1.35, 2.1, 2.6, 3.68]
 
 # Per level, a factor on the player's castle, set from scripts/balance: a field
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 0.95, 0.8, 0.535, 1.0, 1.11, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0]
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 0.95, 0.8, 0.535, 1.0, 1.11, 1.0, 1.0, 1.0, 1.0, 0.92, 0.5, 0.87, 1.02]
 
 
 # Per level, seconds from one wave's release to the next where the usual
@@ -131,7 +131,7 @@ WAVE_SCRIPT = {
 }
 # Levels whose waves take the spawn points in turn, in the layout's order, and
 # not at random.
-SPAWNS_IN_TURN = {8, 10, 11, 13, 15, 16, 17, 19}
+SPAWNS_IN_TURN = {8, 10, 11, 13, 15, 16, 17, 18, 19, 20}
 
 
 def duration(n):
