@@ -87,13 +87,13 @@ PRESSURE = [1.0, 1.0, 0.85, 2.4, 2.4, 1.7, 1.3, 2.0, 1.6, 2.2, 2.2, 1.6, 1.0, 1.
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.1, 1.46, 1.65, 0.8, 1.4, 1.35, 1.9, 2.4, 3.68]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.8, 1.2, 1.0, 0.5, 0.97, 1.1, 1.46, 1.65, 0.8, 1.27, 1.35, 1.9, 2.4, 3.68]
 
 # Per level, a factor on the player's castle, set from scripts/balance: a field
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.51, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0]
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.51, 1.0, 1.0, 0.755, 1.0, 1.0, 1.0, 1.0]
 
 
 # Per level, seconds from one wave's release to the next where the usual
