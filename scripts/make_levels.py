@@ -82,18 +82,18 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.2, 2.2, 1.0, 1.4, 1.4, 0.9, 1.15, 0.9, 0.7, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.2, 2.2, 1.0, 1.4, 1.8, 0.9, 1.15, 0.9, 0.7, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 0.93, 0.44, 0.95, 0.95, 1.33, 1.4, 1.0, 1.4, 1.35, 2.1, 2.6, 3.68]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 0.93, 0.44, 0.95, 0.95, 1.46, 1.65, 0.8, 1.27, 1.35, 2.1, 2.6, 3.68]
 
 # Per level, a factor on the player's castle, set from scripts/balance: a field
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 0.95, 0.8, 0.535, 1.0, 1.11, 1.0, 1.0, 1.0, 1.0, 0.92, 0.5, 0.87, 1.02]
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 0.95, 0.8, 0.535, 1.0, 1.11, 1.51, 1.0, 1.0, 0.755, 0.92, 0.5, 0.87, 1.02]
 
 
 # Per level, seconds from one wave's release to the next where the usual
