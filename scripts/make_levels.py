@@ -8,7 +8,6 @@ import json
 import math
 import os
 import random
-import textwrap
 
 BLUE = [0.2, 0.4, 0.9, 1]
 RED = [0.85, 0.2, 0.15, 1]
@@ -311,7 +310,23 @@ class Level:
             head, names = "in this order:", names[:self.ene_count]
         else:
             head = "round after round:"
-        return "\n".join([head] + textwrap.wrap(", ".join(names), 56))
+        return "\n".join([head] + balanced_lines(names, 56))
+
+
+def balanced_lines(items, width):
+    """The items joined by commas, in as few lines of at most `width` characters as
+    fit them, no item split across two, and the lines as even as that allows."""
+    def pack(w):
+        lines = []
+        for i, item in enumerate(items):
+            word = item + ("," if i < len(items) - 1 else "")
+            if lines and len(lines[-1]) + 1 + len(word) <= w:
+                lines[-1] += " " + word
+            else:
+                lines.append(word)
+        return lines
+    fewest = len(pack(width))
+    return next(pack(w) for w in range(1, width + 1) if len(pack(w)) == fewest)
 
 
 LEVEL = Level(1)
