@@ -43,7 +43,7 @@ CAMPAIGN = [
      "woods", ["Enemy coven", "Enemy war band", "Enemy raiders", "Enemy spear line"]),
     ("the mill race", "A mill race with a ford and a bridge;\nthe enemy castle stands off to the side.",
      "mill", ["Enemy war band", "Enemy coven", "Enemy shield wall", "Enemy raiders", "Enemy raiders"]),
-    ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.",
+    ("iron and powder", "Enemy musket lines outshoot your archers.\nUse the walls; close in behind shields.\nEvery fourth wave comes down your left flank.",
      "cover", ["Enemy raiders", "Enemy musket line", "Enemy shield wall", "Enemy war band", "Enemy musket line",
                "Enemy shield wall"]),
     ("the wide valley", "Your castle in one corner, theirs in the other.\nWaves come down the valley from two sides.",
@@ -86,19 +86,19 @@ PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.2, 2.2, 1.0, 1.
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 0.93, 0.44, 0.95, 0.95, 1.46, 1.68, 0.8, 1.3, 1.35, 2.1, 2.6, 3.68]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 1.0, 0.44, 0.8, 0.95, 1.42, 1.62, 0.8, 1.3, 1.35, 2.1, 2.6, 3.68]
 
 # Per level, a factor on the player's castle, set from scripts/balance: a field
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 0.95, 0.8, 0.535, 1.0, 1.11, 1.51, 1.0, 1.0, 0.755, 0.92, 0.5, 0.87, 1.02]
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 1.05, 0.72, 0.5, 1.0, 1.0, 1.15, 1.02, 0.74, 0.755, 0.92, 0.45, 0.87, 1.02]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder, waves further
 # apart let a long siege last.
-RHYTHM = {6: 17, 7: 10, 9: 16, 10: 9, 11: 20, 12: 15, 13: 33, 16: 26, 19: 44, 20: 80}
+RHYTHM = {6: 17, 7: 10, 9: 16, 10: 9, 11: 17, 12: 15, 13: 33, 16: 26, 19: 44, 20: 80}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
 WAVE_SCRIPT = {
@@ -212,7 +212,7 @@ def layout(kind, rng):
         L.gates = [([-10, 0, 24], 180), ([10, 0, 24], 180)]
         L.walls = [(-22, -4, 10, 0, "wall"), (0, 6, 10, 0, "wall"), (22, -4, 10, 0, "wall"),
                    (-12, 14, 8, 30, "wall"), (12, 14, 8, -30, "wall")]
-        L.spawns = [[-20, 0, 30], [20, 0, 30], [0, 0, 40]]
+        L.spawns = [[-20, 0, 30], [20, 0, 30], [0, 0, 40], [-54, 0, -16]]  # taken in turn: the fourth on the left flank
     elif kind == "valley":
         L.home = [-38, 0, -38]
         L.keeps = [[38, 0, 36]]
