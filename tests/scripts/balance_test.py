@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The balance tool's battle runs, with a stand-in for the game binary that
-logs the files it was given, then writes a report or fails as it is told."""
+logs the files it was given, then writes a report or fails as it is told;
+and its searches, with a stand-in for the battles."""
 import concurrent.futures as futures
 import contextlib
+import hashlib
 import importlib.machinery
 import io
 import json
 import os
+import random
 import shutil
 import sys
 import tempfile
@@ -89,6 +92,39 @@ class BattleRuns(unittest.TestCase):
         script = text.split("--input ")[1].split()[0]
         self.assertTrue(os.path.exists(script))
         os.remove(script)
+
+
+class FakeRunner:
+    """Scores each army by a hash of its key: a rugged landscape, the same on every call."""
+
+    def __init__(self, search):
+        self.args = types.SimpleNamespace(search=search, seeds=8, check=0, assets=os.path.join(ROOT, "assets"))
+
+    def play(self, field, armies, seeds=None):
+        out = []
+        for a in armies:
+            h = int(hashlib.sha256(repr(a.key()).encode()).hexdigest(), 16)
+            out.append({"wins": 4 + h % 5, "n": 8, "home": h % field.home_lives, "time": 40 + h % 300})
+        return out
+
+
+class Searches(unittest.TestCase):
+    def test_the_level_keeps_the_best_of_searches_that_each_climb_on_their_own(self):
+        runner = FakeRunner(search=24)
+        alone = [balance.measure(runner, 1, [rng]) for rng in balance.draws(1, 2)]
+        both = balance.measure(runner, 1, balance.draws(1, 2))
+        home = both["home_lives"]
+        # Each search's best is what it finds alone, in either order: a later one does not
+        # start from an earlier one's armies.
+        self.assertEqual(both["draw_best"], [a["best_summary"] for a in alone])
+        swapped = balance.measure(runner, 1, balance.draws(1, 2)[::-1])
+        self.assertEqual(swapped["draw_best"], [a["best_summary"] for a in alone[::-1]])
+        better = max(alone, key=lambda r: balance.margin(r["best_summary"], home))
+        self.assertEqual(both["best_summary"], better["best_summary"])
+        self.assertEqual(both["best"], better["best"])
+        self.assertNotEqual(alone[0]["best_summary"], alone[1]["best_summary"], "the draws differ")
+        # The first draw is the single search of before.
+        self.assertEqual(balance.measure(runner, 1, [random.Random(1)])["best"], alone[0]["best"])
 
 
 if __name__ == "__main__":
