@@ -81,24 +81,24 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.2, 2.2, 1.0, 1.4, 1.8, 0.9, 1.15, 0.9, 0.7, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.2, 2.2, 1.0, 1.4, 1.8, 0.9, 1.15, 1.2, 0.7, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
 # to cross or to break get stronger castles.
-STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 1.0, 0.44, 0.8, 0.95, 1.42, 1.62, 0.8, 1.3, 1.35, 2.1, 2.6, 3.68]
+STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 1.0, 0.44, 1.0, 0.95, 1.42, 1.62, 0.8, 1.3, 1.35, 2.1, 2.8, 3.68]
 
 # Per level, a factor on the player's castle, set from scripts/balance: a field
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 1.05, 0.72, 0.5, 1.0, 1.0, 1.15, 1.02, 0.74, 0.755, 0.92, 0.45, 0.87, 1.02]
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 1.05, 0.72, 0.5, 1.0, 1.0, 1.15, 1.02, 0.74, 0.755, 0.7, 0.6, 0.87, 1.02]
 
 
 # Per level, seconds from one wave's release to the next where the usual
 # rhythm is not kept: closer waves press the best armies harder, waves further
 # apart let a long siege last.
-RHYTHM = {6: 17, 7: 10, 9: 16, 10: 9, 11: 17, 12: 15, 13: 33, 16: 26, 19: 44, 20: 80}
+RHYTHM = {6: 17, 7: 10, 9: 16, 10: 9, 11: 17, 12: 15, 13: 33, 14: 24, 15: 17, 16: 26, 19: 44, 20: 80}
 # Levels whose wave script is written out here, in release order (it wraps
 # round), instead of the level's groups from the lightest to the heaviest.
 WAVE_SCRIPT = {
