@@ -326,7 +326,10 @@ def balanced_lines(items, width):
                 lines.append(word)
         return lines
     fewest = len(pack(width))
-    return next(pack(w) for w in range(1, width + 1) if len(pack(w)) == fewest)
+    for w in range(1, width + 1):
+        lines = pack(w)
+        if len(lines) == fewest:
+            return lines
 
 
 LEVEL = Level(1)
