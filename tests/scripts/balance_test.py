@@ -97,18 +97,58 @@ class BattleRuns(unittest.TestCase):
 class FakeRunner:
     """Scores each army by a hash of its key: a rugged landscape, the same on every call."""
 
-    def __init__(self, search):
-        self.args = types.SimpleNamespace(search=search, seeds=8, check=0, assets=os.path.join(ROOT, "assets"))
+    def __init__(self, search, check=0):
+        self.args = types.SimpleNamespace(search=search, seeds=8, check=check, assets=os.path.join(ROOT, "assets"))
 
     def play(self, field, armies, seeds=None):
         out = []
         for a in armies:
-            h = int(hashlib.sha256(repr(a.key()).encode()).hexdigest(), 16)
+            # Other seeds, other luck: the search's seeds (None) score apart from any others.
+            luck = tuple(seeds) if seeds else ()
+            h = int(hashlib.sha256(repr((a.key(), luck)).encode()).hexdigest(), 16)
             out.append({"wins": 4 + h % 5, "n": 8, "home": h % field.home_lives, "time": 40 + h % 300})
         return out
 
 
+class Slope(FakeRunner):
+    """More gunners and wider lines are better, no guard is better: a search gets far only
+    by climbing. Records the best score of each batch of armies it is handed."""
+
+    def __init__(self, search):
+        super().__init__(search)
+        self.batches = []
+
+    def play(self, field, armies, seeds=None):
+        gunners = [i for i, (name, _) in enumerate(field.troops) if name.endswith("gunner")][0]
+        scores = [30 * a.counts[gunners] + a.width - (100 if a.guard is not None else 0) + 200 for a in armies]
+        self.batches.append(max(scores))
+        return [{"wins": 8, "n": 8, "home": x, "time": 60} for x in scores]
+
+
 class Searches(unittest.TestCase):
+    @staticmethod
+    def fixed(runner, field):
+        armies = [balance.all_in(field, i) for i in range(len(field.troops))] + [balance.even_mix(field)]
+        return armies, runner.play(field, armies)
+
+    def test_a_search_climbs_while_its_changes_help_and_stops_when_they_do_not(self):
+        field = balance.Field(20, os.path.join(ROOT, "assets"))  # room for 13 gunners
+        for size, seed in ((24, 4), (36, 0)):
+            runner = Slope(search=size)
+            tried = balance.search(runner, field, {}, random.Random(seed))
+            rounds = runner.batches
+            best = max(rounds)
+            self.assertEqual(balance.best_of(tried, field.home_lives)[1]["home"], best)
+            self.assertGreater(best, rounds[0], "changes found more than the random armies")
+            # A search stops after the rounds in a row that found nothing better, or at the cap.
+            last_better = max(k for k, b in enumerate(rounds) if b > max(rounds[:k], default=-1))
+            stale = len(rounds) - 1 - last_better
+            if len(rounds) < balance.MAX_ROUNDS + 1:
+                self.assertEqual(stale, balance.STALE_ROUNDS, rounds)
+            else:
+                self.assertLess(stale, balance.STALE_ROUNDS, rounds)
+                self.assertGreater(best, max(rounds[:3]), "it climbed past the first two rounds of changes")
+
     def test_the_level_keeps_the_best_of_searches_that_each_climb_on_their_own(self):
         runner = FakeRunner(search=24)
         alone = [balance.measure(runner, 1, [rng]) for rng in balance.draws(1, 2)]
@@ -125,6 +165,26 @@ class Searches(unittest.TestCase):
         self.assertNotEqual(alone[0]["best_summary"], alone[1]["best_summary"], "the draws differ")
         # The first draw is the single search of before.
         self.assertEqual(balance.measure(runner, 1, [random.Random(1)])["best"], alone[0]["best"])
+
+    def test_the_level_is_judged_on_seeds_no_search_saw(self):
+        # The level's best is the best there of each search's leaders, not the luckiest on
+        # the seeds they were picked on.
+        runner = FakeRunner(search=24, check=16)
+        row = balance.measure(runner, 1, balance.draws(1, 2))
+        home = row["home_lives"]
+        fresh = range(9, 25)
+        field = balance.Field(1, runner.args.assets)
+        fixed = {a.key(): (a, s) for a, s in zip(*self.fixed(runner, field))}
+        leaders = []
+        for rng in balance.draws(1, 2):
+            own = balance.search(runner, field, fixed, rng)
+            leaders += balance.leaders(own, home, balance.FINALISTS)
+        judged = {a.key(): (a, s) for a, s in zip(leaders, runner.play(field, leaders, fresh))}
+        winner, there = balance.best_of(judged, home)
+        self.assertEqual((row["best"], row["best_summary"]), (winner.label(field), there))
+        self.assertEqual(row["best_search"], runner.play(field, [winner])[0])
+        luckiest = max(leaders, key=lambda a: balance.margin(runner.play(field, [a])[0], home))
+        self.assertNotEqual(luckiest.key(), winner.key(), "the fixture shows the fault")
 
 
 if __name__ == "__main__":
