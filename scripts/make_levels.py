@@ -81,7 +81,7 @@ GROUP_WORTH = {"Enemy soldier": 50, "Enemy squad": 150, "Enemy archer line": 210
 # Per level, a factor on the waves' worth, set from scripts/balance: fields that
 # favour the enemy (flank spawns, yards, one bridge) get fewer waves, fields
 # where one troop type would win alone get more.
-PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.2, 2.2, 1.0, 1.4, 1.8, 0.9, 1.15, 1.2, 0.7, 0.5]
+PRESSURE = [1.0, 1.0, 0.85, 1.8, 2.4, 1.7, 1.3, 1.0, 1.6, 2.2, 2.5, 2.2, 1.0, 1.4, 1.8, 0.9, 1.15, 1.2, 0.7, 0.5]
 
 # Per level, a factor on the enemy's castle strength, set from scripts/balance
 # so that the best army's battle lasts about duration(n): fields that are quick
@@ -92,7 +92,7 @@ STRENGTH = [1.0, 1.0, 1.0, 0.65, 0.78, 1.24, 0.7, 1.6, 1.0, 0.44, 1.0, 0.95, 1.4
 # whose waves all end at the castle gets a stronger one, a field where they
 # rarely reach it a weaker one, so that what is left of it tells how close the
 # best battle was.
-HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.52, 1.05, 0.72, 0.5, 1.0, 1.0, 1.15, 1.02, 0.74, 0.755, 0.7, 0.6, 0.87, 1.02]
+HOME = [1.0, 1.0, 1.0, 1.0, 1.0, 0.6, 0.87, 1.05, 1.278, 0.42, 1.4, 0.811, 0.823, 1.218, 0.4, 0.707, 0.7, 0.52, 0.927, 0.93]
 
 
 # Per level, seconds from one wave's release to the next where the usual
