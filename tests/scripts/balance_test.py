@@ -138,7 +138,8 @@ class Searches(unittest.TestCase):
             tried = balance.search(runner, field, {}, random.Random(seed))
             rounds = runner.batches
             best = max(rounds)
-            self.assertEqual(balance.best_of(tried, field.home_lives)[1]["home"], best)
+            top = balance.leaders(tried, field.home_lives, 1)[0]
+            self.assertEqual(tried[top.key()][1]["home"], best)
             self.assertGreater(best, rounds[0], "changes found more than the random armies")
             # A search stops after the rounds in a row that found nothing better, or at the cap.
             last_better = max(k for k, b in enumerate(rounds) if b > max(rounds[:k], default=-1))
@@ -180,7 +181,8 @@ class Searches(unittest.TestCase):
             own = balance.search(runner, field, fixed, rng)
             leaders += balance.leaders(own, home, balance.FINALISTS)
         judged = {a.key(): (a, s) for a, s in zip(leaders, runner.play(field, leaders, fresh))}
-        winner, there = balance.best_of(judged, home)
+        winner = balance.leaders(judged, home, 1)[0]
+        there = judged[winner.key()][1]
         self.assertEqual((row["best"], row["best_summary"]), (winner.label(field), there))
         self.assertEqual(row["best_search"], runner.play(field, [winner])[0])
         luckiest = max(leaders, key=lambda a: balance.margin(runner.play(field, [a])[0], home))
